@@ -1,0 +1,23 @@
+# The native build: library and layer on Linux, the test suite under ctest.
+option(ZAV_SANITIZE "address,undefined or thread" "")
+
+add_compile_options(-fshort-wchar -Wall -Wextra -Wno-unused-parameter)
+if(ZAV_SANITIZE)
+  add_compile_options(-fsanitize=${ZAV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ZAV_SANITIZE})
+endif()
+
+set(ZAV_PLATFORM_SOURCES)
+include(platform/sources.cmake)
+add_library(zav_platform STATIC ${ZAV_PLATFORM_SOURCES})
+target_include_directories(zav_platform PUBLIC ${CMAKE_SOURCE_DIR})
+find_package(Threads REQUIRED)
+target_link_libraries(zav_platform PUBLIC Threads::Threads)
+
+add_library(zavabout_core STATIC ${ZAV_LIBRARY_SOURCES})
+target_include_directories(zavabout_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(zavabout_core PUBLIC zav_platform)
+
+include(cmake/GoogleTest.cmake)
+enable_testing()
+add_subdirectory(tests)

@@ -1,0 +1,21 @@
+# Resources are compiled by mingw's windres in every build: natively the layer reads the .res file,
+# the Windows DLL links the same script compiled to COFF.
+find_program(ZAV_WINDRES i686-w64-mingw32-windres REQUIRED)
+
+# zav_compile_resources(target rc-file res-file [INCLUDES dirs...] [DEPENDS files...])
+function(zav_compile_resources target rc output)
+  cmake_parse_arguments(ARG "" "" "INCLUDES;DEPENDS" ${ARGN})
+  get_filename_component(rc_dir ${rc} DIRECTORY)
+  set(include_flags --include-dir=${rc_dir} --include-dir=${CMAKE_CURRENT_BINARY_DIR})
+  foreach(dir ${ARG_INCLUDES})
+    list(APPEND include_flags --include-dir=${dir})
+  endforeach()
+  file(GLOB rc_parts ${rc_dir}/*.rc ${rc_dir}/*.h ${rc_dir}/*.rgs ${rc_dir}/*.bmp ${rc_dir}/*.ico)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${ZAV_WINDRES} ${include_flags} -O res -i ${rc} -o ${output}
+    DEPENDS ${rc} ${rc_parts} ${ARG_DEPENDS}
+    COMMENT "windres ${rc}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${output})
+endfunction()

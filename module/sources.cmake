@@ -1,0 +1,6 @@
+list(APPEND ZAV_LIBRARY_SOURCES
+  module/ClassTable.cpp
+  module/DllEntry.cpp
+  module/Identifiers.cpp
+  module/ModuleState.cpp
+)

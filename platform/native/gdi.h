@@ -1,0 +1,4 @@
+// GDI objects for the native build: bitmaps loaded from resources.
+#pragma once
+
+#include "base.h"

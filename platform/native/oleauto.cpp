@@ -1,0 +1,105 @@
+// OLEAUT32's BSTRs and number conversion, and the built-in module "oleaut32.dll" through which
+// the library binds them on first use.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "../testhooks.h"
+#include "layer.h"
+#include "oleauto.h"
+
+namespace {
+
+// A BSTR is preceded by its length in bytes and followed by a NUL character.
+struct BstrHeader {
+  UINT bytes;
+};
+
+}  // namespace
+
+extern "C" {
+
+BSTR WINAPI SysAllocStringLen(const OLECHAR* text, UINT length) {
+  if (native::AllocationFails("SysAllocStringLen")) return nullptr;
+  std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
+  char* block = static_cast<char*>(std::malloc(sizeof(BstrHeader) + bytes + sizeof(OLECHAR)));
+  if (!block) return nullptr;
+  reinterpret_cast<BstrHeader*>(block)->bytes = static_cast<UINT>(bytes);
+  BSTR string = reinterpret_cast<BSTR>(block + sizeof(BstrHeader));
+  if (text) {
+    std::memcpy(string, text, bytes);
+  } else {
+    std::memset(string, 0, bytes);
+  }
+  string[length] = 0;
+  ++native::Counters().bstrs;
+  return string;
+}
+
+BSTR WINAPI SysAllocString(const OLECHAR* text) {
+  if (!text) return nullptr;
+  return SysAllocStringLen(text, static_cast<UINT>(lstrlenW(text)));
+}
+
+void WINAPI SysFreeString(BSTR text) {
+  if (!text) return;
+  --native::Counters().bstrs;
+  std::free(reinterpret_cast<char*>(text) - sizeof(BstrHeader));
+}
+
+UINT WINAPI SysStringLen(BSTR text) {
+  if (!text) return 0;
+  return reinterpret_cast<BstrHeader*>(reinterpret_cast<char*>(text) - sizeof(BstrHeader))->bytes / sizeof(OLECHAR);
+}
+
+// Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits.
+HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID, ULONG, ULONG* result) {
+  if (!text || !result) return E_INVALIDARG;
+  if (native::CallFails("VarUI4FromStr")) return E_OUTOFMEMORY;
+  const OLECHAR* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  unsigned base = 10;
+  if (p[0] == '&' && (p[1] == 'H' || p[1] == 'h')) {
+    base = 16;
+    p += 2;
+  }
+  if (*p == '+') ++p;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  uint64_t value = 0;
+  int digits = 0;
+  for (;; ++p, ++digits) {
+    unsigned digit;
+    if (*p >= '0' && *p <= '9') {
+      digit = static_cast<unsigned>(*p - '0');
+    } else if (base == 16 && ((*p | 0x20) >= 'a' && (*p | 0x20) <= 'f')) {
+      digit = static_cast<unsigned>((*p | 0x20) - 'a' + 10);
+    } else {
+      break;
+    }
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFull) return DISP_E_OVERFLOW;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  if (digits == 0 || *p) return DISP_E_TYPEMISMATCH;
+  if (negative && value != 0) return DISP_E_OVERFLOW;
+  *result = static_cast<ULONG>(value);
+  return S_OK;
+}
+
+}  // extern "C"
+
+namespace {
+
+#define OLEAUT_EXPORT(name) {#name, reinterpret_cast<FARPROC>(&name)}
+const testhooks::ModuleExport kOleAutExports[] = {
+    OLEAUT_EXPORT(SysAllocString), OLEAUT_EXPORT(SysAllocStringLen), OLEAUT_EXPORT(SysFreeString),
+    OLEAUT_EXPORT(SysStringLen),   OLEAUT_EXPORT(VarUI4FromStr),     {nullptr, nullptr},
+};
+#undef OLEAUT_EXPORT
+
+const struct OleAutModule {
+  OleAutModule() { testhooks::RegisterNativeModule("oleaut32.dll", nullptr, kOleAutExports, nullptr); }
+} g_oleAutModule;
+
+}  // namespace

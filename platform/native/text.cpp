@@ -1,0 +1,273 @@
+// Strings and code pages: the ANSI code page is 1252 unless a test sets 932; conversions go
+// through iconv, with Windows' answers for sizes, short buffers and unmappable characters.
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../testhooks.h"
+#include "layer.h"
+
+namespace {
+
+std::atomic<UINT> g_codePage{1252};
+
+UINT ResolveCodePage(UINT codePage) { return (codePage == CP_ACP || codePage == CP_OEMCP) ? g_codePage.load() : codePage; }
+
+const char* IconvName(UINT codePage) {
+  switch (codePage) {
+    case 932: return "CP932";
+    case CP_UTF8: return "UTF-8";
+    default: return "CP1252";
+  }
+}
+
+bool IsLeadByte(UINT codePage, BYTE c) { return codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)); }
+
+// Lower-cases one single-byte character of the code page; double-byte characters are left alone.
+char LowerChar(UINT codePage, char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+  if (codePage == 1252) {
+    if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return static_cast<char>(u + 32);
+    if (u == 0x8A || u == 0x8C || u == 0x8E) return static_cast<char>(u + 16);
+    if (u == 0x9F) return static_cast<char>(0xFF);
+  }
+  return c;
+}
+
+char UpperChar(UINT codePage, char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  if (codePage == 1252) {
+    if ((u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 32);
+    if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 16);
+    if (u == 0xFF) return static_cast<char>(0x9F);
+  }
+  return c;
+}
+
+// Converts with iconv; bytes that the code page does not define map one to one (1252's holes
+// are U+0081 and the like on Windows too).
+std::u16string ToUtf16(UINT codePage, const char* source, std::size_t bytes) {
+  std::u16string out;
+  iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage));
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  char* in = const_cast<char*>(source);
+  std::size_t inLeft = bytes;
+  while (inLeft > 0) {
+    char16_t buffer[256];
+    char* outPtr = reinterpret_cast<char*>(buffer);
+    std::size_t outLeft = sizeof(buffer);
+    std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, (sizeof(buffer) - outLeft) / 2);
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*in)));
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string FromUtf16(UINT codePage, const char16_t* source, std::size_t chars, bool* usedDefault) {
+  std::string out;
+  iconv_t cd = iconv_open(IconvName(codePage), "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(source));
+  std::size_t inLeft = chars * 2;
+  while (inLeft > 0) {
+    char buffer[512];
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof(buffer);
+    std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, sizeof(buffer) - outLeft);
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      out.push_back('?');
+      if (usedDefault) *usedDefault = true;
+      in += 2;
+      inLeft -= inLeft >= 2 ? 2 : inLeft;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+namespace native {
+
+int CompareNoCase(const char* a, const char* b) {
+  UINT codePage = g_codePage.load();
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(LowerChar(codePage, *a));
+    unsigned char cb = static_cast<unsigned char>(LowerChar(codePage, *b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) return 0;
+  }
+}
+
+}  // namespace native
+
+namespace testhooks {
+void SetCodePage(UINT codePage) { g_codePage = codePage; }
+}  // namespace testhooks
+
+static native::ResetRegistration g_resetText([] { g_codePage = 1252; });
+
+extern "C" {
+
+int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+
+int WINAPI lstrlenW(LPCWSTR text) {
+  if (!text) return 0;
+  int length = 0;
+  while (text[length]) ++length;
+  return length;
+}
+
+LPSTR WINAPI lstrcpyA(LPSTR destination, LPCSTR source) {
+  if (!destination || !source) return nullptr;
+  std::memmove(destination, source, std::strlen(source) + 1);
+  return destination;
+}
+
+LPWSTR WINAPI lstrcpyW(LPWSTR destination, LPCWSTR source) {
+  if (!destination || !source) return nullptr;
+  std::memmove(destination, source, (lstrlenW(source) + 1) * sizeof(WCHAR));
+  return destination;
+}
+
+// Copies at most maxCount - 1 bytes and always terminates, as the platform does.
+LPSTR WINAPI lstrcpynA(LPSTR destination, LPCSTR source, int maxCount) {
+  if (!destination || !source || maxCount <= 0) return destination;
+  int i = 0;
+  for (; i < maxCount - 1 && source[i]; ++i) destination[i] = source[i];
+  destination[i] = '\0';
+  return destination;
+}
+
+LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source) {
+  if (!destination || !source) return nullptr;
+  std::memmove(destination + std::strlen(destination), source, std::strlen(source) + 1);
+  return destination;
+}
+
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
+  int result = std::strcmp(a ? a : "", b ? b : "");
+  return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) { return native::CompareNoCase(a ? a : "", b ? b : ""); }
+
+// wsprintfA writes at most 1024 bytes, terminator included.
+int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  int written = std::vsnprintf(destination, 1024, format, args);
+  va_end(args);
+  if (written > 1023) written = 1023;
+  return written;
+}
+
+UINT WINAPI GetACP() { return g_codePage.load(); }
+
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar) { return IsLeadByte(g_codePage.load(), testChar) ? TRUE : FALSE; }
+
+LPSTR WINAPI CharNextA(LPCSTR current) {
+  if (!*current) return const_cast<LPSTR>(current);
+  if (IsDBCSLeadByte(static_cast<BYTE>(*current)) && current[1]) return const_cast<LPSTR>(current + 2);
+  return const_cast<LPSTR>(current + 1);
+}
+
+LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current) {
+  LPCSTR previous = start;
+  for (LPCSTR p = start; p < current;) {
+    previous = p;
+    LPCSTR next = CharNextA(p);
+    if (next == p) break;
+    p = next;
+  }
+  return const_cast<LPSTR>(previous);
+}
+
+LPSTR WINAPI CharLowerA(LPSTR text) {
+  UINT codePage = g_codePage.load();
+  for (char* p = text; *p;) {
+    if (IsLeadByte(codePage, static_cast<BYTE>(*p)) && p[1]) {
+      p += 2;
+      continue;
+    }
+    *p = LowerChar(codePage, *p);
+    ++p;
+  }
+  return text;
+}
+
+LPSTR WINAPI CharUpperA(LPSTR text) {
+  UINT codePage = g_codePage.load();
+  for (char* p = text; *p;) {
+    if (IsLeadByte(codePage, static_cast<BYTE>(*p)) && p[1]) {
+      p += 2;
+      continue;
+    }
+    *p = UpperChar(codePage, *p);
+    ++p;
+  }
+  return text;
+}
+
+// sourceBytes -1 converts the terminator too; a destination of 0 characters asks for the size.
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR source, int sourceBytes, LPWSTR destination,
+                               int destinationChars) {
+  if (!source || destinationChars < 0 || (destinationChars > 0 && !destination)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (native::CallFails("MultiByteToWideChar")) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::size_t bytes = sourceBytes < 0 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceBytes);
+  std::u16string converted = ToUtf16(ResolveCodePage(codePage), source, bytes);
+  int needed = static_cast<int>(converted.size());
+  if (destinationChars == 0) return needed;
+  if (needed > destinationChars) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(destination, converted.data(), converted.size() * 2);
+  return needed;
+}
+
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceChars, LPSTR destination,
+                               int destinationBytes, LPCSTR, LPBOOL usedDefaultChar) {
+  if (!source || destinationBytes < 0 || (destinationBytes > 0 && !destination)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (native::CallFails("WideCharToMultiByte")) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::size_t chars = sourceChars < 0 ? static_cast<std::size_t>(lstrlenW(source)) + 1 : static_cast<std::size_t>(sourceChars);
+  bool usedDefault = false;
+  std::string converted =
+      FromUtf16(ResolveCodePage(codePage), reinterpret_cast<const char16_t*>(source), chars, &usedDefault);
+  if (usedDefaultChar) *usedDefaultChar = usedDefault ? TRUE : FALSE;
+  int needed = static_cast<int>(converted.size());
+  if (destinationBytes == 0) return needed;
+  if (needed > destinationBytes) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(destination, converted.data(), converted.size());
+  return needed;
+}
+
+}  // extern "C"

@@ -1,0 +1,3 @@
+# The native layer: every file of platform/native, built only for the native build and never
+# linked into the Windows DLL.
+file(GLOB ZAV_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/native/*.cpp)

@@ -1,0 +1,68 @@
+// Hooks into the native platform layer, for tests only: library code never includes this file.
+// On Windows the hooks do not exist; kPlatformHooks tells a test whether it may use them.
+#pragma once
+
+#include <string>
+
+#include "win32.h"
+
+namespace testhooks {
+
+#ifdef _WIN32
+constexpr bool kPlatformHooks = false;
+#else
+constexpr bool kPlatformHooks = true;
+
+// Puts the whole layer back to its starting state: an empty registry with its predefined roots,
+// no armed faults, counters at zero, code page 1252, NT platform, default metrics. Modules that
+// were registered with RegisterNativeModule stay registered but are unloaded.
+void ResetPlatform();
+
+// Fault injection. Counting starts when a fault is armed; n = 1 is the very next one.
+// An "allocation" is a nothrow operator new, a task-memory allocation or reallocation, or a BSTR.
+void FailAllocation(int n);
+// The nth call, from now, of the platform function with this name (for example "RegOpenKeyExA").
+void FailCall(const char* function, int n);
+// The nth fault opportunity from now, allocation or platform call, whichever it is.
+void FailOpportunity(int n);
+// Disarms every fault; returns how many opportunities were seen since the last arming.
+int ClearFaults();
+// The name of the opportunity that the last armed fault hit, or "" when none was hit.
+const char* LastFailedOpportunity();
+
+struct Counters {
+  long heapBlocks;   // nothrow operator new blocks not yet deleted
+  long taskBlocks;   // task-memory blocks not yet freed
+  long bstrs;        // BSTRs not yet freed
+  long openKeys;     // registry handles not yet closed (predefined roots excluded)
+  long openHandles;  // file and other kernel handles not yet closed
+  long loadedModules;  // module handles not yet freed (LoadLibrary and data-file loads)
+};
+Counters ReadCounters();
+
+// In-process modules. A module is found by the base name of the file name that LoadLibrary is
+// given (compared without case); it keeps the full name it was first loaded under, which is
+// what GetModuleFileNameA reports.
+typedef BOOL(WINAPI* DllMainFunction)(HINSTANCE, DWORD, LPVOID);
+struct ModuleExport {
+  const char* name;
+  FARPROC function;
+};
+// Registers a module: `exports` ends with a row whose name is null; `resourceFile` is the path of
+// a compiled .res file, or null for a module without resources.
+void RegisterNativeModule(const char* fileName, DllMainFunction dllMain, const ModuleExport* exports,
+                          const char* resourceFile);
+void UnregisterNativeModule(const char* fileName);
+// The file name of the running program, as GetModuleFileNameA(NULL) reports it.
+void SetProgramFileName(const char* windowsPath);
+
+// Windows paths of the layer: drive Z: is the root of the native file system, as under Wine.
+std::string NativePathFromWindows(const char* windowsPath);
+std::string WindowsPathFromNative(const char* nativePath);
+
+// Settings that the real platform takes from the machine.
+void SetCodePage(UINT codePage);    // 1252 or 932
+void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS (1)
+#endif
+
+}  // namespace testhooks

@@ -1,0 +1,1 @@
+zav_test(module_tests module/ModuleStateTest.cpp)

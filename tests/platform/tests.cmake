@@ -1,0 +1,1 @@
+zav_test(platform_tests platform/RegistryConformanceTest.cpp)

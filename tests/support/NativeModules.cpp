@@ -1,0 +1,22 @@
+#include "support/NativeModules.h"
+
+#include "module/DllEntry.h"
+#include "platform/testhooks.h"
+
+namespace {
+
+#define EXPORT(name) {#name, reinterpret_cast<FARPROC>(&name)}
+const testhooks::ModuleExport kZavAboutExports[] = {
+    EXPORT(DllGetClassObject),
+    EXPORT(DllCanUnloadNow),
+    {nullptr, nullptr},
+};
+#undef EXPORT
+
+}  // namespace
+
+void RegisterTestModules() {
+  testhooks::RegisterNativeModule("ZAVAbout.dll", DllMain, kZavAboutExports, ZAV_RES_FILE);
+}
+
+void ResetTestPlatform() { testhooks::ResetPlatform(); }

@@ -1,0 +1,27 @@
+// A registry key of the test's own, HKEY_CURRENT_USER\Software\ZAVAboutTests\<suite>.<test>,
+// created empty and removed with everything beneath it when the holder goes. Test programs run
+// in parallel under one Wine prefix, so every test gets a key of its own name.
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+class ScratchKey {
+ public:
+  ScratchKey();  // named after the running test
+  explicit ScratchKey(const std::string& name);
+  ~ScratchKey();
+  ScratchKey(const ScratchKey&) = delete;
+  ScratchKey& operator=(const ScratchKey&) = delete;
+
+  HKEY key() const { return key_; }
+  const std::string& path() const { return path_; }  // beneath HKEY_CURRENT_USER
+
+ private:
+  HKEY key_ = nullptr;
+  std::string path_;
+};
+
+// Removes a key and its subtree with the plain registry calls; the tests' own cleaner.
+LONG RemoveTreeForTest(HKEY parent, const char* name);

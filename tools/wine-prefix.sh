@@ -1,0 +1,27 @@
+#!/bin/bash
+# Creates the private Wine prefix of a build tree (once) and starts its wineserver, which stays
+# until `wine-prefix.sh BUILD_DIR --stop`. Windows get the null graphics driver unless
+# --display is given, so property sheets and list views work without any X server.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build_dir=$1
+shift
+. "$here/wine-env.sh" "$build_dir"
+
+if [ "${1:-}" = "--stop" ]; then
+  wineserver -k 2>/dev/null || true
+  exit 0
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  env -u DISPLAY wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+if [ "${1:-}" = "--display" ]; then
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+else
+  env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+fi
+# Keeps the server up between programs; it answers 2 when it is running already.
+wineserver -p || [ $? -eq 2 ]
