@@ -1,5 +1,5 @@
 # The native build: library and layer on Linux, the test suite under ctest.
-option(ZAV_SANITIZE "address,undefined or thread" "")
+set(ZAV_SANITIZE "" CACHE STRING "sanitizers for the native build: address,undefined or thread")
 
 add_compile_options(-fshort-wchar -Wall -Wextra -Wno-unused-parameter)
 if(ZAV_SANITIZE)

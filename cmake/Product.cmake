@@ -1,6 +1,6 @@
 # The Windows product: ZAVAbout.dll and what runs beside it.
 set(ZAV_LEAN_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
-set(ZAV_DLL_LINK_FLAGS -static-libgcc -static-libstdc++ -Wl,--gc-sections -Wl,--enable-stdcall-fixup)
+set(ZAV_DLL_LINK_FLAGS -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/ZAVAbout.res.o
@@ -8,7 +8,7 @@ add_custom_command(
   DEPENDS zavabout_res ${CMAKE_BINARY_DIR}/ZAVAbout.res
   VERBATIM)
 
-add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/ZAVAbout.def
+add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/DllHeap.cpp ${CMAKE_SOURCE_DIR}/ZAVAbout.def
             ${CMAKE_BINARY_DIR}/ZAVAbout.res.o)
 set_target_properties(ZAVAbout PROPERTIES PREFIX "" OUTPUT_NAME ZAVAbout)
 target_include_directories(ZAVAbout PRIVATE ${CMAKE_SOURCE_DIR})

@@ -14,6 +14,21 @@ cmake --build $build/native -j "$jobs"
 echo "== native tests"
 ctest --test-dir $build/native --output-on-failure -j "$jobs"
 
+# The sanitizer builds: the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# concurrency tests under ThreadSanitizer.
+for sanitizer in address,undefined thread; do
+  tree=$build/san-${sanitizer%%,*}
+  echo "== native tests with -fsanitize=$sanitizer"
+  cmake -S . -B $tree -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DZAV_SANITIZE=$sanitizer >/dev/null
+  cmake --build $tree -j "$jobs"
+  if [ "$sanitizer" = thread ]; then
+    GTEST_FILTER='*Concurrency*' ctest --test-dir $tree --output-on-failure -j "$jobs"
+  else
+    ctest --test-dir $tree --output-on-failure -j "$jobs"
+  fi
+done
+
 echo "== Windows build (ZAVAbout.dll)"
 cmake -S . -B $build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-win32.cmake -DZAV_ROLE=product >/dev/null
 cmake --build $build/win -j "$jobs"

@@ -120,11 +120,12 @@ Counters ReadCounters() {
 
 // The counted heap. Only the nothrow forms, which the library uses, are counted and can be made
 // to fail; each block carries a header that says how it was allocated, so that the ordinary
-// delete releases either kind. Sanitizer builds keep their own allocator.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// delete releases either kind. Under AddressSanitizer the blocks still come from its malloc;
+// ThreadSanitizer owns operator new itself, so its build (concurrency tests only) keeps it.
+#if defined(__SANITIZE_THREAD__)
 #define ZAV_NO_HEAP_HOOK 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer)
 #define ZAV_NO_HEAP_HOOK 1
 #endif
 #endif
