@@ -16,7 +16,8 @@ target_link_libraries(zav_platform PUBLIC Threads::Threads)
 
 add_library(zavabout_core STATIC ${ZAV_LIBRARY_SOURCES})
 target_include_directories(zavabout_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(zavabout_core PUBLIC zav_platform)
+# The whole layer, so that parts which only register themselves (built-in modules) are linked.
+target_link_libraries(zavabout_core PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,zav_platform>")
 
 include(cmake/GoogleTest.cmake)
 enable_testing()

@@ -2,19 +2,22 @@
 
 #include "ClassTable.h"
 #include "ModuleState.h"
+#include "OleAut.h"
 
 namespace {
 ModuleState moduleState;
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     activeModule = &moduleState;
     moduleState.size = kModuleStateSize;
     InitModule(&moduleState, classTable, instance);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
+    // The termination list releases type information, which still needs oleaut32.
     TermModule(&moduleState);
+    UnbindOleAut(reserved != nullptr);
   }
   return TRUE;
 }

@@ -3,4 +3,5 @@ list(APPEND ZAV_LIBRARY_SOURCES
   module/DllEntry.cpp
   module/Identifiers.cpp
   module/ModuleState.cpp
+  module/OleAut.cpp
 )

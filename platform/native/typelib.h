@@ -3,3 +3,6 @@
 #pragma once
 
 #include "oleauto.h"
+
+struct ITypeLib;
+struct ITypeInfo;

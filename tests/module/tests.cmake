@@ -1,1 +1,1 @@
-zav_test(module_tests module/ModuleStateTest.cpp)
+zav_test(module_tests module/ModuleStateTest.cpp module/OleAutTest.cpp)

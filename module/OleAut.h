@@ -1,0 +1,44 @@
+// OLEAUT32, bound on first use rather than at load: the DLL imports nothing from it, so a process
+// that never asks for type information or a number conversion never loads it. Each function
+// keeps the platform's name and signature; when oleaut32.dll or the function cannot be found,
+// the HRESULT functions answer the loader's error and the BSTR functions behave as for null.
+#pragma once
+
+#include "../platform/win32.h"
+
+namespace oleaut {
+
+HRESULT LoadRegTypeLib(REFGUID libId, WORD major, WORD minor, LCID locale, ITypeLib** out);
+HRESULT LoadTypeLib(LPCOLESTR fileName, ITypeLib** out);
+HRESULT RegisterTypeLib(ITypeLib* typeLib, LPCOLESTR fullPath, LPCOLESTR helpDir);
+HRESULT VarUI4FromStr(LPCOLESTR text, LCID locale, ULONG flags, ULONG* out);
+BSTR SysAllocString(const OLECHAR* text);
+void SysFreeString(BSTR text);
+UINT SysStringLen(BSTR text);
+
+}  // namespace oleaut
+
+// Forgets every bound function at process detach. On a dynamic unload the process goes on, so
+// the reference to oleaut32.dll is given back; when the process is ending it is left alone.
+void UnbindOleAut(BOOL processTerminating);
+
+// One BSTR, freed when the holder lets go of it.
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(BSTR text) : text_(text) {}
+  ~Bstr() { oleaut::SysFreeString(text_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+
+  BSTR get() const { return text_; }
+  // For out parameters: frees what is held and gives the address to fill.
+  BSTR* put() {
+    oleaut::SysFreeString(text_);
+    text_ = nullptr;
+    return &text_;
+  }
+
+ private:
+  BSTR text_ = nullptr;
+};

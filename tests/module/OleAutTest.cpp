@@ -1,0 +1,59 @@
+// The first-use binding of OLEAUT32: the functions answer as the platform's own, a binding that
+// cannot be made is a failure, and detaching the library gives its reference back.
+#include <gtest/gtest.h>
+
+#include "module/OleAut.h"
+#include "platform/testhooks.h"
+#include "support/LoadedLibrary.h"
+
+namespace {
+
+TEST(OleAutBinding, AnswersAsThePlatformFunctions) {
+  LoadedLibrary library;
+  ULONG value = 0;
+  EXPECT_EQ(oleaut::VarUI4FromStr(L"4294967295", 0x0409, 0, &value), S_OK);
+  EXPECT_EQ(value, 4294967295u);
+  EXPECT_TRUE(FAILED(oleaut::VarUI4FromStr(L"4294967296", 0x0409, 0, &value)));
+  EXPECT_TRUE(FAILED(oleaut::VarUI4FromStr(L"x", 0x0409, 0, &value)));
+
+  Bstr text(oleaut::SysAllocString(L"Keldrun"));
+  ASSERT_NE(text.get(), nullptr);
+  EXPECT_EQ(oleaut::SysStringLen(text.get()), 7u);
+  EXPECT_EQ(oleaut::SysStringLen(nullptr), 0u);
+}
+
+#ifndef _WIN32
+TEST(OleAutBinding, MissingFunctionIsAFailureAndIsBoundLater) {
+  LoadedLibrary library;
+  testhooks::FailCall("GetProcAddress", 1);
+  ULONG value = 7;
+  HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
+  testhooks::ClearFaults();
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK);
+  EXPECT_EQ(value, 1u);
+}
+
+TEST(OleAutBinding, MissingLibraryIsTheLoadersFailure) {
+  LoadedLibrary library;
+  testhooks::FailCall("LoadLibraryA", 1);
+  ULONG value = 0;
+  HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
+  testhooks::ClearFaults();
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  EXPECT_EQ(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
+}
+
+TEST(OleAutBinding, DetachGivesTheReferenceBack) {
+  long before = testhooks::ReadCounters().loadedModules;
+  {
+    LoadedLibrary library;
+    Bstr text(oleaut::SysAllocString(L"x"));
+    EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 2) << "ZAVAbout.dll and oleaut32.dll";
+  }
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before);
+}
+#endif
+
+}  // namespace
