@@ -223,6 +223,15 @@ struct TemplateReader {
   }
 };
 
+// The registered spelling of a class that a template names in any case.
+std::string RegisteredClassName(const std::string& name) {
+  static const char* const kClasses[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox", WC_LISTVIEWA};
+  for (const char* known : kClasses) {
+    if (native::CompareNoCase(name.c_str(), known) == 0) return known;
+  }
+  return name;
+}
+
 const char* PredefinedClass(int ordinal) {
   switch (ordinal) {
     case 0x80: return "Button";
@@ -508,7 +517,7 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
     reader.NameOrOrdinal(itemText, textOrdinal);
     WORD extra = reader.Word();
     reader.at += extra;
-    if (itemClassOrdinal >= 0) itemClass = PredefinedClass(itemClassOrdinal);
+    itemClass = itemClassOrdinal >= 0 ? PredefinedClass(itemClassOrdinal) : RegisteredClassName(itemClass);
     Window* control = NewWindow(itemClass, itemText, itemStyle, dialog);
     control->exStyle = itemExStyle;
     control->id = static_cast<short>(id);
