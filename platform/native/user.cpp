@@ -198,6 +198,10 @@ struct TemplateReader {
     std::u16string wide;
     while (WORD c = Word()) wide.push_back(static_cast<char16_t>(c));
     if (wide.empty()) return std::string();
+    // Plain ASCII is copied as it is, so that reading a template is no fault opportunity of its own.
+    bool ascii = true;
+    for (char16_t c : wide) ascii = ascii && c < 0x80;
+    if (ascii) return std::string(wide.begin(), wide.end());
     int bytes = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()),
                                     nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(bytes), '\0');

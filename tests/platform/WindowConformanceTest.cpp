@@ -48,7 +48,7 @@ class ListDialogTemplate {
     for (; *text; ++text) Word(static_cast<BYTE>(*text));
     Word(0);
   }
-  alignas(4) std::vector<BYTE> bytes_;
+  std::vector<BYTE> bytes_;  // the heap block is aligned for DWORD reads
 };
 
 struct PageLog {
