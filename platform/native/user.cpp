@@ -248,9 +248,10 @@ const char* PredefinedClass(int ordinal) {
   }
 }
 
-// Dialog units to pixels for 8-point "MS Sans Serif" at 96 dpi (base units 6 and 13).
-LONG PixelsX(int units) { return static_cast<LONG>(units * 6 / 4); }
-LONG PixelsY(int units) { return static_cast<LONG>(units * 13 / 8); }
+// Dialog units to pixels for 8-point "MS Sans Serif" at 96 dpi (base units 6 and 13), rounded
+// as MulDiv rounds.
+LONG PixelsX(int units) { return static_cast<LONG>((units * 6 * 2 + (units >= 0 ? 4 : -4)) / 8); }
+LONG PixelsY(int units) { return static_cast<LONG>((units * 13 * 2 + (units >= 0 ? 8 : -8)) / 16); }
 
 HICON FindIcon(HINSTANCE instance, const std::string& name, int ordinal) {
   LPCSTR resource = ordinal >= 0 ? MAKEINTRESOURCEA(ordinal) : name.c_str();
@@ -365,7 +366,10 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
   }
   LONG width = window->rect.right - window->rect.left;
   LONG height = window->rect.bottom - window->rect.top;
-  if (window->parent && (window->style & WS_BORDER)) {
+  if (window->exStyle & WS_EX_CLIENTEDGE) {
+    width -= 4;
+    height -= 4;
+  } else if (window->parent && (window->style & WS_BORDER)) {
     width -= 2;
     height -= 2;
   }
@@ -522,8 +526,12 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
     WORD extra = reader.Word();
     reader.at += extra;
     itemClass = itemClassOrdinal >= 0 ? PredefinedClass(itemClassOrdinal) : RegisteredClassName(itemClass);
+    if (itemStyle & WS_BORDER) {
+      itemStyle &= ~static_cast<DWORD>(WS_BORDER);
+      itemExStyle |= WS_EX_CLIENTEDGE;
+    }
     Window* control = NewWindow(itemClass, itemText, itemStyle, dialog);
-    control->exStyle = itemExStyle;
+    control->exStyle = itemExStyle | WS_EX_NOPARENTNOTIFY;
     control->id = static_cast<short>(id);
     control->instance = instance;
     control->rect = {PixelsX(ix), PixelsY(iy), PixelsX(ix) + PixelsX(icx), PixelsY(iy) + PixelsY(icy)};

@@ -296,6 +296,8 @@ TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   RECT client = {};
   ASSERT_TRUE(GetClientRect(sheet.list(), &client));
   const int widths[] = {client.right - 120 - GetSystemMetrics(SM_CXHTHUMB), 60, 60};
+  RecordProperty("listClientWidth", static_cast<int>(client.right));
+  RecordProperty("thumbWidth", GetSystemMetrics(SM_CXHTHUMB));
   const char* titles[] = {"Module Name", "Version", "Size"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0), widths[i]) << i;

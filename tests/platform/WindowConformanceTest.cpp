@@ -226,6 +226,12 @@ TEST_F(ListView, SortingListPlacesItemsByText) {
   EXPECT_EQ(ItemText(list_, 2, 0), "C");
 }
 
+TEST_F(ListView, DialogTurnsTheBorderIntoAClientEdge) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  EXPECT_FALSE(GetWindowLongA(list_, GWL_STYLE) & WS_BORDER);
+  EXPECT_TRUE(GetWindowLongA(list_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
 TEST_F(ListView, ClientAreaLiesInsideTheBorder) {
   ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
   RECT client = {};
