@@ -378,6 +378,7 @@ TEST(ModuleListPage, EveryFailureStillGivesTwelveRowsAndLeaksNothing) {
       [&](const FaultRun& run) {
         if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, 12) << "failed: " << run.failed;
       });
+  RecordProperty("faultRuns", runs);
   EXPECT_GT(runs, 40);
 }
 
