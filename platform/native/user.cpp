@@ -198,6 +198,10 @@ struct TemplateReader {
     std::u16string wide;
     while (WORD c = Word()) wide.push_back(static_cast<char16_t>(c));
     if (wide.empty()) return std::string();
+    // Plain ASCII is copied as it is, so that reading a template is no fault opportunity of its own.
+    bool ascii = true;
+    for (char16_t c : wide) ascii = ascii && c < 0x80;
+    if (ascii) return std::string(wide.begin(), wide.end());
     int bytes = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.data()), static_cast<int>(wide.size()),
                                     nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(bytes), '\0');
@@ -223,6 +227,15 @@ struct TemplateReader {
   }
 };
 
+// The registered spelling of a class that a template names in any case.
+std::string RegisteredClassName(const std::string& name) {
+  static const char* const kClasses[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox", WC_LISTVIEWA};
+  for (const char* known : kClasses) {
+    if (native::CompareNoCase(name.c_str(), known) == 0) return known;
+  }
+  return name;
+}
+
 const char* PredefinedClass(int ordinal) {
   switch (ordinal) {
     case 0x80: return "Button";
@@ -235,9 +248,10 @@ const char* PredefinedClass(int ordinal) {
   }
 }
 
-// Dialog units to pixels for 8-point "MS Sans Serif" at 96 dpi (base units 6 and 13).
-LONG PixelsX(int units) { return static_cast<LONG>(units * 6 / 4); }
-LONG PixelsY(int units) { return static_cast<LONG>(units * 13 / 8); }
+// Dialog units to pixels for 8-point "MS Sans Serif" at 96 dpi (base units 6 and 13), rounded
+// as MulDiv rounds.
+LONG PixelsX(int units) { return static_cast<LONG>((units * 6 * 2 + (units >= 0 ? 4 : -4)) / 8); }
+LONG PixelsY(int units) { return static_cast<LONG>((units * 13 * 2 + (units >= 0 ? 8 : -8)) / 16); }
 
 HICON FindIcon(HINSTANCE instance, const std::string& name, int ordinal) {
   LPCSTR resource = ordinal >= 0 ? MAKEINTRESOURCEA(ordinal) : name.c_str();
@@ -352,7 +366,10 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
   }
   LONG width = window->rect.right - window->rect.left;
   LONG height = window->rect.bottom - window->rect.top;
-  if (window->parent && (window->style & WS_BORDER)) {
+  if (window->exStyle & WS_EX_CLIENTEDGE) {
+    width -= 4;
+    height -= 4;
+  } else if (window->parent && (window->style & WS_BORDER)) {
     width -= 2;
     height -= 2;
   }
@@ -508,9 +525,13 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
     reader.NameOrOrdinal(itemText, textOrdinal);
     WORD extra = reader.Word();
     reader.at += extra;
-    if (itemClassOrdinal >= 0) itemClass = PredefinedClass(itemClassOrdinal);
+    itemClass = itemClassOrdinal >= 0 ? PredefinedClass(itemClassOrdinal) : RegisteredClassName(itemClass);
+    if (itemStyle & WS_BORDER) {
+      itemStyle &= ~static_cast<DWORD>(WS_BORDER);
+      itemExStyle |= WS_EX_CLIENTEDGE;
+    }
     Window* control = NewWindow(itemClass, itemText, itemStyle, dialog);
-    control->exStyle = itemExStyle;
+    control->exStyle = itemExStyle | WS_EX_NOPARENTNOTIFY;
     control->id = static_cast<short>(id);
     control->instance = instance;
     control->rect = {PixelsX(ix), PixelsY(iy), PixelsX(ix) + PixelsX(icx), PixelsY(iy) + PixelsY(icy)};

@@ -28,6 +28,8 @@
 #define DS_CONTROL 0x0400L
 #define SS_LEFT 0x00000000L
 #define SS_ICON 0x00000003L
+#define WS_EX_NOPARENTNOTIFY 0x00000004L
+#define WS_EX_CLIENTEDGE 0x00000200L
 #define WS_EX_CONTROLPARENT 0x00010000L
 
 // Window messages.
@@ -68,7 +70,7 @@ extern "C" int WINAPI GetSystemMetrics(int index);
 
 extern "C" HWND WINAPI GetDlgItem(HWND dialog, int id);
 extern "C" int WINAPI GetDlgCtrlID(HWND window);
-// A dialog's client area is its template size in pixels; a control's is its size less its border.
+// A dialog's client area is its template size in pixels; a control's is its size less its edge.
 extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 extern "C" LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 extern "C" LONG WINAPI GetWindowLongA(HWND window, int index);
@@ -81,7 +83,9 @@ extern "C" BOOL WINAPI IsWindow(HWND window);
 extern "C" BOOL WINAPI DestroyWindow(HWND window);
 
 // Modeless dialogs from a classic (not extended) template; the procedure gets WM_INITDIALOG with
-// `initParam`. Dialog base units are those of 8-point "MS Sans Serif": 6 by 13 pixels.
+// `initParam`. Dialog base units are those of 8-point "MS Sans Serif": 6 by 13 pixels. As in the
+// platform's dialog manager, a control's WS_BORDER becomes WS_EX_CLIENTEDGE (two pixels a side)
+// and every control gets WS_EX_NOPARENTNOTIFY.
 typedef struct DLGTEMPLATE DLGTEMPLATE;
 typedef const DLGTEMPLATE* LPCDLGTEMPLATEA;
 extern "C" HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc,

@@ -48,7 +48,7 @@ class ListDialogTemplate {
     for (; *text; ++text) Word(static_cast<BYTE>(*text));
     Word(0);
   }
-  alignas(4) std::vector<BYTE> bytes_;
+  std::vector<BYTE> bytes_;  // the heap block is aligned for DWORD reads
 };
 
 struct PageLog {
@@ -224,6 +224,12 @@ TEST_F(ListView, SortingListPlacesItemsByText) {
   EXPECT_EQ(InsertItem(list_, 2, "a"), 0);
   EXPECT_EQ(ItemText(list_, 0, 0), "a");
   EXPECT_EQ(ItemText(list_, 2, 0), "C");
+}
+
+TEST_F(ListView, DialogTurnsTheBorderIntoAClientEdge) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  EXPECT_FALSE(GetWindowLongA(list_, GWL_STYLE) & WS_BORDER);
+  EXPECT_TRUE(GetWindowLongA(list_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
 
 TEST_F(ListView, ClientAreaLiesInsideTheBorder) {
