@@ -3,7 +3,7 @@
 #include <new>
 
 const InterfaceTableEntry ClassFactory::interfaceTable[] = {
-    {&IID_IClassFactory, InterfacePosition<ClassFactory, IClassFactory>(), kInterfaceAtPosition},
+    {&IID_IClassFactory, InterfacePositionOf<IClassFactory>(ClassFactory(nullptr)), kInterfaceAtPosition},
     {nullptr, 0, kEndOfTable},
 };
 

@@ -17,11 +17,23 @@ struct InterfaceTableEntry {
 // E_POINTER for a null out, E_NOINTERFACE (with *out null) for an interface the table lacks.
 HRESULT QueryFromTable(void* object, const InterfaceTableEntry* table, REFIID iid, void** out);
 
-// Where the compiler put the Interface base inside Class, measured as the platform's own
-// QueryInterface tables measure it: on a non-null address, since a cast of null stays null.
+// Where the compiler put the Interface base inside `object`, measured on a real object, so that
+// no position is ever written by hand.
+template <class Interface, class Class>
+DWORD InterfacePositionOf(const Class& object) {
+  return static_cast<DWORD>(reinterpret_cast<const char*>(static_cast<const Interface*>(&object)) -
+                            reinterpret_cast<const char*>(&object));
+}
+
+// The same for a class part whose IUnknown the object wrappers supply: measured on a trivial
+// final class that completes it.
 template <class Class, class Interface>
 DWORD InterfacePosition() {
-  const ULONG_PTR probe = 8;
-  return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(static_cast<Interface*>(reinterpret_cast<Class*>(probe))) -
-                            probe);
+  struct Probe final : Class {
+    STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+  };
+  const Probe probe;
+  return InterfacePositionOf<Interface, Class>(probe);
 }

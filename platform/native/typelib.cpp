@@ -112,6 +112,16 @@ const FunctionModel kDispatchFunctions[] = {
 
 // ---- The MSFT reader.
 
+// The functions the reader gives a dual dispinterface are right only for a base that is
+// stdole2's IDispatch.
+bool DerivesFromStdOleDispatch(const LibraryModel& library, const TypeModel& type) {
+  for (const ImportModel& import : library.imports) {
+    if (import.reference == type.implTypes[0].reference)
+      return IsEqualGUID(import.guid, IID_IDispatch) && IsEqualGUID(import.library, kStdOleLibId);
+  }
+  return false;
+}
+
 class MsftReader {
  public:
   explicit MsftReader(const std::vector<BYTE>& bytes) : bytes_(bytes) {}
@@ -230,6 +240,7 @@ HRESULT MsftReader::Read(LibraryModel& library) {
   if (!ok_) return TYPE_E_INVDATAREAD;
   for (const TypeModel& type : library.types) {
     if (type.kind == TKIND_MAX) return TYPE_E_UNSUPFORMAT;
+    if (type.kind == TKIND_DISPATCH && !DerivesFromStdOleDispatch(library, type)) return TYPE_E_UNSUPFORMAT;
   }
   return S_OK;
 }
