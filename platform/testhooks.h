@@ -63,6 +63,9 @@ std::string WindowsPathFromNative(const char* nativePath);
 // Settings that the real platform takes from the machine.
 void SetCodePage(UINT codePage);    // 1252 or 932
 void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS (1)
+
+// GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
+long OpenGdiObjects();
 #endif
 
 }  // namespace testhooks

@@ -1,5 +1,6 @@
 #include "support/NativeModules.h"
 
+#include "launcher/DisplayAboutBox.h"
 #include "module/DllEntry.h"
 #include "platform/testhooks.h"
 
@@ -9,6 +10,7 @@ namespace {
 const testhooks::ModuleExport kZavAboutExports[] = {
     EXPORT(DllGetClassObject),
     EXPORT(DllCanUnloadNow),
+    EXPORT(DisplayAboutBox),
     {nullptr, nullptr},
 };
 #undef EXPORT
