@@ -1,5 +1,7 @@
 #include "support/NativeModules.h"
 
+#include "support/AboutPanelDouble.h"
+
 #include "launcher/DisplayAboutBox.h"
 #include "module/DllEntry.h"
 #include "platform/testhooks.h"
@@ -19,6 +21,7 @@ const testhooks::ModuleExport kZavAboutExports[] = {
 
 void RegisterTestModules() {
   testhooks::RegisterNativeModule("ZAVAbout.dll", DllMain, kZavAboutExports, ZAV_RES_FILE);
+  about_panel_double::RegisterModule();
 }
 
 void ResetTestPlatform() { testhooks::ResetPlatform(); }
