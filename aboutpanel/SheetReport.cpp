@@ -148,11 +148,14 @@ void SetReportedPanel(const Panel* panel) { state.panel = panel; }
 
 int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
   if (message != PSCB_INITIALIZED) return 0;
-  const char* path = std::getenv("ZAV_ABOUTPANEL_REPORT");
-  if (!path || !*path) return 0;
+  // The process's environment as it is now, not the C runtime's copy from the process start.
+  char path[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableA("ZAV_ABOUTPANEL_REPORT", path, sizeof(path));
+  if (length == 0 || length >= sizeof(path)) return 0;
   state.path = path;
-  const char* hold = std::getenv("ZAV_ABOUTPANEL_HOLD_MS");
-  state.holdMs = hold ? static_cast<UINT>(std::strtoul(hold, nullptr, 10)) : 0;
+  char hold[16] = {};
+  length = GetEnvironmentVariableA("ZAV_ABOUTPANEL_HOLD_MS", hold, sizeof(hold));
+  state.holdMs = length > 0 && length < sizeof(hold) ? static_cast<UINT>(std::strtoul(hold, nullptr, 10)) : 0;
   state.shownPage = -1;
   // Once the sheet's modal loop runs, every page can be created and read back.
   SetTimer(sheet, kReportTimer, 200, ReportTimer);
