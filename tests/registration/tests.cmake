@@ -1,0 +1,4 @@
+zav_test(registration_tests
+  registration/RegistryDump.cpp
+  registration/ExpandScriptTest.cpp
+)
