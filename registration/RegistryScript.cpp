@@ -58,6 +58,13 @@ bool IsNeverDeleted(LPCSTR name) {
   return false;
 }
 
+// RegDeleteValueA needs KEY_SET_VALUE on the key, so the "Val" items of the key's block can
+// remove their values; a key that may only be read is still walked, as KEY_READ.
+LONG OpenForRemoval(KeyHandle& key, HKEY parent, LPCSTR name) {
+  if (key.Open(parent, name, KEY_READ | KEY_SET_VALUE) == ERROR_SUCCESS) return ERROR_SUCCESS;
+  return key.Open(parent, name, KEY_READ);
+}
+
 }  // namespace
 
 HKEY RootKeyFromName(LPCSTR token) {
@@ -275,7 +282,7 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
     return SkipAssignment(token);
   }
   if (HasBackslash(token)) return DISP_E_EXCEPTION;
-  if (parseOnly || key.Open(parent, token, KEY_READ) != ERROR_SUCCESS) return SkipKeyItem(token, depth);
+  if (parseOnly || OpenForRemoval(key, parent, token) != ERROR_SUCCESS) return SkipKeyItem(token, depth);
 
   char keptName[kNameBytes];
   lstrcpynA(keptName, token, kNameBytes);
