@@ -8,6 +8,7 @@
 #include "registration/KeyHandle.h"
 #include "registration/KeyOperations.h"
 #include "registration/ValueTypes.h"
+#include "support/Platform.h"
 #include "support/ScratchKey.h"
 #include "RegistryDump.h"
 
@@ -123,8 +124,11 @@ TEST(HasSubkeys, AFailedQueryCountsAsNone) {
   CreateKeyForTest(scratch.key(), "Parent\\Child");
   SetStringForTest(scratch.key(), "Parent", "Name", "x");
   KeyHandle key;
-  // Without KEY_QUERY_VALUE the platform refuses RegQueryInfoKeyA.
   ASSERT_EQ(key.Open(scratch.key(), "Parent", KEY_SET_VALUE), ERROR_SUCCESS);
+  EXPECT_FALSE(HasSubkeys(HKEY(nullptr)));
+  EXPECT_FALSE(HasNamedValues(HKEY(nullptr)));
+  // Windows refuses RegQueryInfoKeyA without KEY_QUERY_VALUE; Wine's wineserver answers anyway.
+  if (RunningUnderWine()) return;
   EXPECT_FALSE(HasSubkeys(key.get()));
   EXPECT_FALSE(HasNamedValues(key.get()));
 }

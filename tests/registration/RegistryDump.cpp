@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 void DumpKey(HKEY key, const std::string& path, std::vector<std::string>& lines) {
   lines.push_back(path);
+  // The registry keeps no settled order of values (Wine sorts them, Windows need not): sort here.
+  std::vector<std::string> values;
   for (DWORD index = 0;; ++index) {
     char name[16384];
     BYTE data[8192];
@@ -28,8 +32,10 @@ void DumpKey(HKEY key, const std::string& path, std::vector<std::string>& lines)
         line += hex;
       }
     }
-    lines.push_back(line);
+    values.push_back(line);
   }
+  std::sort(values.begin(), values.end());
+  lines.insert(lines.end(), values.begin(), values.end());
   for (DWORD index = 0;; ++index) {
     char name[256];
     DWORD size = sizeof(name);

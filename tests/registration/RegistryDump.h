@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-// Every key beneath parent\name, and every value, one line each in enumeration order:
+// Every key beneath parent\name in enumeration order, each followed by its values sorted by name:
 //   "path"  for a key,  "path|name=S:text" / "=D:number" / "=B:hex" for a value ("@" = default).
 // Empty when the key does not exist.
 std::vector<std::string> DumpTree(HKEY parent, const char* name);

@@ -40,8 +40,8 @@ TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
   ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF"
                      " Child { Grand = S x } }"),
             S_OK);
-  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Text=S:It's", "\\Top|Number=D:42",
-                               "\\Top|Bytes=B:0aff", "\\Top\\Child", "\\Top\\Child\\Grand",
+  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff", "\\Top|Number=D:42",
+                               "\\Top|Text=S:It's", "\\Top\\Child", "\\Top\\Child\\Grand",
                                "\\Top\\Child\\Grand|@=S:x"}));
 }
 
