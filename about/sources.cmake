@@ -1,2 +1,5 @@
 list(APPEND ZAV_LIBRARY_SOURCES
+  about/ModuleInventory.cpp
+  about/ModulePage.cpp
+  about/ZAVExtension.cpp
 )

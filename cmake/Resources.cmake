@@ -19,3 +19,20 @@ function(zav_compile_resources target rc output)
     VERBATIM)
   add_custom_target(${target} DEPENDS ${output})
 endfunction()
+
+# The type library is compiled from its IDL by widl at build time; stdole2.tlb, which the IDL
+# imports, comes from Wine's Windows-side library directory.
+find_program(ZAV_WIDL i686-w64-mingw32-widl REQUIRED)
+set(ZAV_WIDL_LIBRARY_DIR /usr/lib/i386-linux-gnu/wine/i386-windows CACHE PATH "where widl finds stdole2.tlb")
+
+# zav_compile_typelib(idl-file tlb-file)
+function(zav_compile_typelib idl output)
+  get_filename_component(idl_dir ${idl} DIRECTORY)
+  file(GLOB idl_parts ${idl_dir}/*.idl)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${ZAV_WIDL} --win32 -t -I ${idl_dir} -L ${ZAV_WIDL_LIBRARY_DIR} -o ${output} ${idl}
+    DEPENDS ${idl} ${idl_parts}
+    COMMENT "widl ${idl}"
+    VERBATIM)
+endfunction()

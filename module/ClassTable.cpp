@@ -1,5 +1,7 @@
 #include "ClassTable.h"
 
+#include "../about/ZAVExtension.h"
+#include "ClassFactory.h"
 #include "Identifiers.h"
 
 namespace {
@@ -10,7 +12,10 @@ void NoClassInitTerm(BOOL) {}
 
 }  // namespace
 
+// updateRegistry (registry script 101) is null until server registration supplies it; only
+// registration calls it.
 ObjectMapEntry classTable[] = {
-    {&CLSID_ZAVExtension, nullptr, nullptr, nullptr, nullptr, NoDescription, NoCategories, NoClassInitTerm},
+    {&CLSID_ZAVExtension, nullptr, CreateClassFactory, CreateZAVExtension, nullptr, NoDescription, NoCategories,
+     NoClassInitTerm},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };

@@ -10,7 +10,8 @@ HMODULE volatile module = nullptr;
 HMODULE OleAutModule() {
   HMODULE loaded = module;
   if (loaded) return loaded;
-  loaded = LoadLibraryA("oleaut32.dll");
+  // From the system directory only, never from the directory of the program that loaded us.
+  loaded = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!loaded) return nullptr;
   // A thread that lost the race drops its own reference; both handles name the same module.
   PVOID previous = InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&module), loaded, nullptr);

@@ -38,6 +38,12 @@ class Bstr {
     text_ = nullptr;
     return &text_;
   }
+  // Hands the string over: the caller frees it from now on.
+  BSTR release() {
+    BSTR text = text_;
+    text_ = nullptr;
+    return text;
+  }
 
  private:
   BSTR text_ = nullptr;

@@ -1,7 +1,10 @@
 list(APPEND ZAV_LIBRARY_SOURCES
+  module/ClassFactory.cpp
   module/ClassTable.cpp
   module/DllEntry.cpp
   module/Identifiers.cpp
+  module/InterfaceTable.cpp
   module/ModuleState.cpp
   module/OleAut.cpp
+  module/TypeInfoDispatch.cpp
 )

@@ -63,6 +63,12 @@ std::string WindowsPathFromNative(const char* nativePath);
 // Settings that the real platform takes from the machine.
 void SetCodePage(UINT codePage);    // 1252 or 932
 void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS (1)
+
+// Windows and controls.
+// The value GetSystemMetrics(index) answers from now on (SM_CXHTHUMB, SM_CXVSCROLL, ...).
+void SetSystemMetric(int index, int value);
+// The client width that every list view reports to GetClientRect; negative: its own width.
+void SetListViewClientWidth(int width);
 #endif
 
 }  // namespace testhooks

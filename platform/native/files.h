@@ -1,4 +1,63 @@
-// KERNEL32 files, the OS version, and VERSION's file-version services for the native build.
+// KERNEL32 files and the OS version for the native build. Files are real files of the native
+// file system, named by Windows paths (drive Z: is the root, as under Wine) and looked up without
+// regard to case, as Windows does.
 #pragma once
 
 #include "base.h"
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+
+#define GENERIC_READ 0x80000000
+#define GENERIC_WRITE 0x40000000
+#define GENERIC_EXECUTE 0x20000000
+#define GENERIC_ALL 0x10000000
+
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_HANDLE_EOF 38L
+
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+
+// Every open handle counts in the layer's openHandles until CloseHandle.
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                                     LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
+                                     DWORD flagsAndAttributes, HANDLE templateFile);
+// Synchronous reads only: `overlapped` must be null. At the end of the file it succeeds with 0.
+extern "C" BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+                                LPOVERLAPPED overlapped);
+// The low 32 bits of the size; the high 32 bits go to *sizeHigh when it is given.
+extern "C" DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
+extern "C" BOOL WINAPI CloseHandle(HANDLE object);
+
+// The OS version. The platform id is the test hooks' setting (NT unless a test chose another).
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  CHAR szCSDVersion[128];
+};
+typedef OSVERSIONINFOA* LPOSVERSIONINFOA;
+static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA is 148 bytes, as on Windows");
+// Fails with ERROR_INSUFFICIENT_BUFFER unless dwOSVersionInfoSize is 148 (or 156, the EX form).
+extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info);

@@ -7,6 +7,7 @@
 #include "../testhooks.h"
 #include "layer.h"
 #include "oleauto.h"
+#include "typelib.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ namespace {
 #define OLEAUT_EXPORT(name) {#name, reinterpret_cast<FARPROC>(&name)}
 const testhooks::ModuleExport kOleAutExports[] = {
     OLEAUT_EXPORT(SysAllocString), OLEAUT_EXPORT(SysAllocStringLen), OLEAUT_EXPORT(SysFreeString),
-    OLEAUT_EXPORT(SysStringLen),   OLEAUT_EXPORT(VarUI4FromStr),     {nullptr, nullptr},
+    OLEAUT_EXPORT(SysStringLen),   OLEAUT_EXPORT(VarUI4FromStr),     OLEAUT_EXPORT(LoadTypeLib),
+    OLEAUT_EXPORT(LoadRegTypeLib), OLEAUT_EXPORT(QueryPathOfRegTypeLib), OLEAUT_EXPORT(RegisterTypeLib),
+    OLEAUT_EXPORT(UnRegisterTypeLib), OLEAUT_EXPORT(VariantInit), OLEAUT_EXPORT(VariantClear),
+    {nullptr, nullptr},
 };
 #undef OLEAUT_EXPORT
 

@@ -1,0 +1,304 @@
+// Files: handles over native file descriptors, Windows paths looked up without case, Windows'
+// error codes; and GetVersionExA with the settable platform id.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "../testhooks.h"
+#include "kernel.h"
+#include "layer.h"
+
+namespace {
+
+struct FileObject {
+  int fd;
+  bool canRead;
+};
+
+struct HandleTable {
+  std::mutex lock;
+  std::set<FileObject*> open;
+};
+
+HandleTable& Handles() {
+  static HandleTable* table = new HandleTable;
+  return *table;
+}
+
+std::atomic<DWORD> g_platformId{VER_PLATFORM_WIN32_NT};
+
+// The existing entry of `directory` whose name equals `name` without regard to case.
+bool FindNoCase(const std::string& directory, const std::string& name, std::string& found) {
+  DIR* dir = opendir(directory.empty() ? "/" : directory.c_str());
+  if (!dir) return false;
+  bool match = false;
+  while (dirent* entry = readdir(dir)) {
+    if (native::CompareNoCase(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      match = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return match;
+}
+
+// The native path of a Windows path, each component matched without case where the exact
+// spelling does not exist. A component that is not found is kept as given (a file to create).
+std::string ResolvePath(const char* windowsPath) {
+  std::string path = testhooks::NativePathFromWindows(windowsPath);
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) return path;
+  std::string resolved;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t slash = path.find('/', at);
+    std::size_t end = slash == std::string::npos ? path.size() : slash;
+    std::string component = path.substr(at, end - at);
+    if (!component.empty()) {
+      std::string candidate = resolved + "/" + component;
+      std::string found;
+      if (lstat(candidate.c_str(), &info) != 0 && FindNoCase(resolved, component, found))
+        candidate = resolved + "/" + found;
+      resolved = candidate;
+    } else if (at == 0 && !path.empty() && path[0] != '/') {
+      resolved = ".";
+    }
+    at = end + 1;
+  }
+  return resolved.empty() ? path : resolved;
+}
+
+bool ParentExists(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info;
+  return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+DWORD ErrorFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: return ParentExists(path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+}
+
+FileObject* LiveFile(HANDLE handle) {
+  HandleTable& table = Handles();
+  std::lock_guard<std::mutex> guard(table.lock);
+  FileObject* file = static_cast<FileObject*>(handle);
+  return table.open.count(file) ? file : nullptr;
+}
+
+}  // namespace
+
+static native::ResetRegistration g_resetFiles([] {
+  HandleTable& table = Handles();
+  std::lock_guard<std::mutex> guard(table.lock);
+  for (FileObject* file : table.open) {
+    close(file->fd);
+    delete file;
+  }
+  table.open.clear();
+  g_platformId = VER_PLATFORM_WIN32_NT;
+});
+
+namespace testhooks {
+void SetPlatformId(DWORD platformId) { g_platformId = platformId; }
+}  // namespace testhooks
+
+extern "C" {
+
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+  if (!fileName || !*fileName || creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING) {
+    SetLastError(fileName && *fileName ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (native::CallFails("CreateFileA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string path = ResolvePath(fileName);
+  bool read = desiredAccess & (GENERIC_READ | GENERIC_ALL);
+  bool write = desiredAccess & (GENERIC_WRITE | GENERIC_ALL);
+  int flags = O_CLOEXEC;
+  if (read && write) {
+    flags |= O_RDWR;
+  } else if (write) {
+    flags |= O_WRONLY;
+  } else if (read) {
+    flags |= O_RDONLY;
+  } else {
+    flags |= O_PATH;  // access 0: queries only, as on Windows
+  }
+  switch (creationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: break;
+  }
+  if ((flags & O_CREAT) || (flags & O_TRUNC)) {
+    if (!write) {
+      // Windows needs write access to truncate; creating with access 0 is allowed.
+      if (flags & O_TRUNC && creationDisposition == TRUNCATE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      flags = (flags & ~O_PATH) | O_RDONLY;
+    }
+  }
+  struct stat before;
+  bool existed = stat(path.c_str(), &before) == 0;
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    SetLastError(ErrorFromErrno(errno, path));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  FileObject* file = new FileObject{fd, read};
+  {
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.open.insert(file);
+  }
+  ++native::Counters().openHandles;
+  // Opening over an existing file with OPEN_ALWAYS or CREATE_ALWAYS succeeds and says so.
+  bool reused = existed && (creationDisposition == OPEN_ALWAYS || creationDisposition == CREATE_ALWAYS);
+  SetLastError(reused ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return file;
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+  if (bytesRead) *bytesRead = 0;
+  FileObject* file = LiveFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (overlapped || (!buffer && bytesToRead)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!file->canRead) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (native::CallFails("ReadFile")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < bytesToRead) {
+    ssize_t got = read(file->fd, static_cast<char*>(buffer) + total, bytesToRead - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (got == 0) break;
+    total += static_cast<DWORD>(got);
+  }
+  if (bytesRead) *bytesRead = total;
+  return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
+  FileObject* file = LiveFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  if (native::CallFails("GetFileSize")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_SIZE;
+  }
+  struct stat info;
+  if (fstat(file->fd, &info) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_SIZE;
+  }
+  ULONGLONG size = static_cast<ULONGLONG>(info.st_size);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+  DWORD low = static_cast<DWORD>(size);
+  // A true low part of 0xFFFFFFFF is told from failure by the last error.
+  if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
+  return low;
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+  FileObject* file = nullptr;
+  {
+    HandleTable& table = Handles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.open.find(static_cast<FileObject*>(handle));
+    if (it != table.open.end()) {
+      file = *it;
+      table.open.erase(it);
+    }
+  }
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  close(file->fd);
+  delete file;
+  --native::Counters().openHandles;
+  return TRUE;
+}
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD size = info->dwOSVersionInfoSize;
+  if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOA) + 8) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (native::CallFails("GetVersionExA")) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::memset(reinterpret_cast<BYTE*>(info) + sizeof(DWORD), 0, size - sizeof(DWORD));
+  DWORD platform = g_platformId;
+  info->dwPlatformId = platform;
+  if (platform == VER_PLATFORM_WIN32_NT) {
+    info->dwMajorVersion = 6;  // Windows 7 SP1
+    info->dwMinorVersion = 1;
+    info->dwBuildNumber = 7601;
+    std::strcpy(info->szCSDVersion, "Service Pack 1");
+  } else {
+    info->dwMajorVersion = 4;  // Windows 98 SE; the build number's high word repeats the version
+    info->dwMinorVersion = 10;
+    info->dwBuildNumber = 0x040A08AE;
+    std::strcpy(info->szCSDVersion, " A ");
+  }
+  return TRUE;
+}
+
+}  // extern "C"

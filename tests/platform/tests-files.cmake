@@ -1,0 +1,1 @@
+zav_test(file_tests platform/FileConformanceTest.cpp support/ScratchFiles.cpp)
