@@ -11,9 +11,3 @@ extern "C" void WINAPI SysFreeString(BSTR text);
 extern "C" UINT WINAPI SysStringLen(BSTR text);
 extern "C" HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULONG* result);
 
-// Automation type codes (VARENUM), as far as the library names them.
-enum VARENUM {
-  VT_BSTR = 8,
-  VT_UI1 = 17,
-  VT_UI4 = 19,
-};
