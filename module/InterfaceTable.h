@@ -19,9 +19,11 @@ HRESULT QueryFromTable(void* object, const InterfaceTableEntry* table, REFIID ii
 
 // Where the compiler put the Interface base inside Class, measured as the platform's own
 // QueryInterface tables measure it: on a non-null address, since a cast of null stays null.
+// The probe is no object, so the sanitizers' alignment and dynamic-type checks are off here;
+// it is aligned for any class.
 template <class Class, class Interface>
-DWORD InterfacePosition() {
-  const ULONG_PTR probe = 8;
+__attribute__((no_sanitize("alignment", "vptr"))) DWORD InterfacePosition() {
+  const ULONG_PTR probe = 0x1000;
   return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(static_cast<Interface*>(reinterpret_cast<Class*>(probe))) -
                             probe);
 }
