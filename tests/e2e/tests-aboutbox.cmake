@@ -2,5 +2,6 @@
 if(WIN32)
   zav_test(aboutbox_tests e2e/AboutBoxTest.cpp support/ScratchFiles.cpp)
   # Shares HKEY_LOCAL_MACHINE\Software\Varnholt with the SKU tests.
-  set_tests_properties(aboutbox_tests PROPERTIES RESOURCE_LOCK product_install_key)
+  # It registers the stand-in component under HKEY_CLASSES_ROOT, which the round-trip test exports.
+  set_tests_properties(aboutbox_tests PROPERTIES RESOURCE_LOCK "product_install_key;zavabout_class_registration")
 endif()
