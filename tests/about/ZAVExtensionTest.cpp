@@ -1,0 +1,117 @@
+// ZAVExtension's pages: AddPages offers the module list page, destroys a page the callback
+// refuses, and the page holds the library loaded while it exists.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "about/ZAVExtension.h"
+#include "module/DllEntry.h"
+#include "module/Identifiers.h"
+#include "module/ModuleState.h"
+#include "platform/testhooks.h"
+#include "resources/resource.h"
+#include "support/LoadedLibrary.h"
+#include "support/Platform.h"
+
+namespace {
+
+struct PageSink {
+  BOOL accept = TRUE;
+  std::vector<HPROPSHEETPAGE> pages;
+  int calls = 0;
+};
+
+BOOL CALLBACK AddPage(HPROPSHEETPAGE page, LPARAM lParam) {
+  PageSink* sink = reinterpret_cast<PageSink*>(lParam);
+  ++sink->calls;
+  if (sink->accept) sink->pages.push_back(page);
+  return sink->accept;
+}
+
+class ZAVExtensionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    void* out = nullptr;
+    ASSERT_EQ(CreateZAVExtension(nullptr, IID_IShellPropSheetExt, &out), S_OK);
+    pages_ = static_cast<IShellPropSheetExt*>(out);
+  }
+  void TearDown() override {
+    if (pages_) pages_->Release();
+  }
+  static LONG LockCount() { return ReadLockCount(activeModule); }
+
+  LoadedLibrary library_;
+  IShellPropSheetExt* pages_ = nullptr;
+};
+
+TEST_F(ZAVExtensionTest, AddedPageHoldsTheLibraryUntilItIsDestroyed) {
+  PageSink sink;
+  LONG before = LockCount();
+  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  ASSERT_EQ(sink.pages.size(), 1u);
+  pages_->Release();
+  pages_ = nullptr;
+  // Wine's comctl32 ignores pcRefParent; Windows raises it when the page is created.
+  if (!RunningUnderWine()) {
+    EXPECT_EQ(LockCount(), before);
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "the page still holds the library, though the object is gone";
+  }
+  EXPECT_TRUE(DestroyPropertySheetPage(sink.pages[0]));
+  EXPECT_EQ(LockCount(), 0);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+TEST_F(ZAVExtensionTest, RefusedPageIsDestroyedAtOnce) {
+  PageSink sink;
+  sink.accept = FALSE;
+  LONG before = LockCount();
+  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_EQ(sink.calls, 1);
+  EXPECT_EQ(LockCount(), before) << "the page's raise of the lock count is undone";
+}
+
+TEST_F(ZAVExtensionTest, EveryCallAddsAPageOfItsOwn) {
+  PageSink sink;
+  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  ASSERT_EQ(sink.pages.size(), 2u);
+  EXPECT_NE(sink.pages[0], sink.pages[1]);
+  if (!RunningUnderWine()) EXPECT_EQ(LockCount(), 3) << "the object and two pages";
+  for (HPROPSHEETPAGE page : sink.pages) DestroyPropertySheetPage(page);
+  EXPECT_EQ(LockCount(), 1);
+}
+
+// The page is dialog 201 of this library run by ModulePageProc: a property sheet shows its list.
+TEST_F(ZAVExtensionTest, PageIsTheModuleListOfThisLibrary) {
+  PageSink sink;
+  ASSERT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  ASSERT_EQ(sink.pages.size(), 1u);
+  PROPSHEETHEADERA header = {};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
+  header.pszCaption = "About";
+  header.nPages = 1;
+  header.phpage = sink.pages.data();
+  HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+  ASSERT_NE(sheet, nullptr);
+  HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(page, nullptr);
+  HWND list = GetDlgItem(page, IDC_MODULE_LIST);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 12) << "filled when the dialog was initialised";
+  DestroyWindow(sheet);  // the sheet destroys its pages
+  EXPECT_EQ(LockCount(), 1) << "only the object is left";
+}
+
+#ifndef _WIN32
+TEST_F(ZAVExtensionTest, PageThatCannotBeCreatedIsNotOffered) {
+  PageSink sink;
+  testhooks::FailCall("CreatePropertySheetPageA", 1);
+  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  testhooks::ClearFaults();
+  EXPECT_EQ(sink.calls, 0);
+  EXPECT_EQ(LockCount(), 1);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,1 @@
+zav_test(extension_tests about/ZAVExtensionTest.cpp)
