@@ -1,2 +1,4 @@
 list(APPEND ZAV_LIBRARY_SOURCES
+  about/ModuleInventory.cpp
+  about/ModulePage.cpp
 )

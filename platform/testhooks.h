@@ -66,6 +66,12 @@ void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS 
 
 // GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
 long OpenGdiObjects();
+
+// Windows and controls.
+// The value GetSystemMetrics(index) answers from now on (SM_CXHTHUMB, SM_CXVSCROLL, ...).
+void SetSystemMetric(int index, int value);
+// The client width that every list view reports to GetClientRect; negative: its own width.
+void SetListViewClientWidth(int width);
 #endif
 
 }  // namespace testhooks

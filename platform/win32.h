@@ -26,4 +26,5 @@
 #include "native/propsheet.h"
 #include "native/typelib.h"
 #include "native/comcat.h"
+#include "native/version.h"
 #endif

@@ -156,16 +156,12 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: break;
   }
-  if ((flags & O_CREAT) || (flags & O_TRUNC)) {
-    if (!write) {
-      // Windows needs write access to truncate; creating with access 0 is allowed.
-      if (flags & O_TRUNC && creationDisposition == TRUNCATE_EXISTING) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-      }
-      flags = (flags & ~O_PATH) | O_RDONLY;
-    }
+  // TRUNCATE_EXISTING needs write access; creating with access 0 needs a real descriptor.
+  if (creationDisposition == TRUNCATE_EXISTING && !write) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
   }
+  if ((flags & O_CREAT) && !read && !write) flags = (flags & ~O_PATH) | O_RDONLY;
   struct stat before;
   bool existed = stat(path.c_str(), &before) == 0;
   int fd = open(path.c_str(), flags, 0666);

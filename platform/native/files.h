@@ -34,7 +34,8 @@
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
-// Every open handle counts in the layer's openHandles until CloseHandle.
+// Every open handle counts in the layer's openHandles until CloseHandle. Share modes are taken
+// but not enforced between handles.
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                      LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                                      DWORD flagsAndAttributes, HANDLE templateFile);

@@ -14,11 +14,10 @@ HANDLE OpenForQuery(const std::string& path) {
   return CreateFileA(path.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-long OpenHandles() {
+// The layer counts open handles; Windows offers no such count, so there the check is skipped.
+void ExpectOpenHandles(long expected) {
 #ifndef _WIN32
-  return testhooks::ReadCounters().openHandles;
-#else
-  return 0;
+  EXPECT_EQ(testhooks::ReadCounters().openHandles, expected);
 #endif
 }
 
@@ -36,7 +35,7 @@ TEST(Files, MissingFileOrDirectoryGivesInvalidHandleAndWindowsError) {
     EXPECT_EQ(OpenForQuery(c.path), INVALID_HANDLE_VALUE) << c.path;
     EXPECT_EQ(GetLastError(), c.error) << c.path;
   }
-  EXPECT_EQ(OpenHandles(), 0);
+  ExpectOpenHandles(0);
 }
 
 TEST(Files, QueryHandleGivesSizeWithoutReadAccess) {
@@ -44,7 +43,7 @@ TEST(Files, QueryHandleGivesSizeWithoutReadAccess) {
   files.Write("seven.bin", "1234567");
   HANDLE file = OpenForQuery(files.PathOf("seven.bin"));
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
-  EXPECT_EQ(OpenHandles(), 1);
+  ExpectOpenHandles(1);
   DWORD high = 99;
   EXPECT_EQ(GetFileSize(file, &high), 7u);
   EXPECT_EQ(high, 0u);
@@ -54,7 +53,7 @@ TEST(Files, QueryHandleGivesSizeWithoutReadAccess) {
   EXPECT_FALSE(ReadFile(file, buffer, sizeof(buffer), &read, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(CloseHandle(file));
-  EXPECT_EQ(OpenHandles(), 0);
+  ExpectOpenHandles(0);
 }
 
 TEST(Files, NamesAreFoundWithoutRegardToCase) {

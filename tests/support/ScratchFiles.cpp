@@ -9,10 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The test program's own name for a Windows path: itself under Wine, the native path natively.
-std::string HostPath(const std::string& windowsPath) {
+std::string ScratchFiles::HostPath(const std::string& windowsPath) {
 #ifdef _WIN32
   return windowsPath;
 #else
@@ -24,11 +21,9 @@ std::string HostPath(const std::string& windowsPath) {
 #endif
 }
 
-}  // namespace
-
-ScratchFiles::ScratchFiles() {
+ScratchFiles::ScratchFiles(const std::string& suffix) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "scratch";
+  std::string name = (test ? std::string(test->test_suite_name()) + "." + test->name() : "scratch") + suffix;
   for (char& c : name) {
     if (c == '/') c = '_';
   }

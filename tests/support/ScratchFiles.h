@@ -8,8 +8,8 @@
 
 class ScratchFiles {
  public:
-  // Makes an empty directory named after the running test (any old one is removed first).
-  ScratchFiles();
+  // Makes an empty directory named after the running test and `suffix` (any old one is removed).
+  explicit ScratchFiles(const std::string& suffix = "");
   ~ScratchFiles();
   ScratchFiles(const ScratchFiles&) = delete;
   ScratchFiles& operator=(const ScratchFiles&) = delete;
@@ -24,6 +24,8 @@ class ScratchFiles {
   void WriteSized(const std::string& name, std::uint64_t size) const;
   // Copies an existing file (Windows path) into the directory under `name`.
   void Copy(const std::string& fromWindowsPath, const std::string& name) const;
+  // The host file library's name for a Windows path: itself on Windows, the native path natively.
+  static std::string HostPath(const std::string& windowsPath);
   // Makes a subdirectory.
   void MakeDirectory(const std::string& name) const;
 

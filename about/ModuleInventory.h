@@ -1,0 +1,45 @@
+// The product's twelve files that the module list page shows, and the texts of one row: the
+// lower-case path, the file version and the size with thousands separators.
+#pragma once
+
+#include "../platform/win32.h"
+
+// One file of the product; a driver's base name has no extension (it depends on the platform).
+struct ModuleEntry {
+  LONG isDriver;         // 1 for a driver, 0 otherwise
+  const char* baseName;  // upper case, without directory
+};
+
+constexpr int kModuleCount = 12;
+// The files in display order.
+extern const ModuleEntry ModuleInventory[kModuleCount];
+
+// Buffer sizes in characters, terminator included.
+constexpr int kPathChars = MAX_PATH;
+constexpr int kNumberChars = 128;
+
+// ".SYS" when GetVersionExA reports the NT platform, ".VXD" otherwise.
+const char* DriverExtension();
+
+// The library's own directory with its final backslash. Returns 1, or 0 when the file name did
+// not fit its buffer: `directory` then holds what fitted, up to its last backslash, and names
+// no real directory. A file name without a backslash gives an empty directory.
+int GetModuleDirectory(char directory[kPathChars]);
+
+// The row's path: directory, base name and, for a driver, the extension, lower-cased in place
+// with CharLowerA. Returns 1, or 0 when the path did not fit: it is then cut to the buffer.
+int BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
+                 char path[kPathChars]);
+
+// Writes the file version of `path` as "%u.%u.%u.%u" and returns 1 once the version block was
+// read (the text is empty when the block holds no fixed information); returns 0 with `text`
+// untouched when the file has no readable version block.
+int FormatFileVersion(const char* path, char text[kPathChars]);
+
+// The low 32 bits of the file's size, grouped by thousands; "0" when the file cannot be opened.
+void FormatFileSize(const char* path, char grouped[kNumberChars]);
+
+// Copies the decimal digits of `source` with "," before every group of three counted from the
+// right. `destination` always ends with a terminator within destinationSize characters; a
+// result that does not fit is cut.
+void GroupThousands(const char* source, char* destination, int destinationSize);

@@ -1,0 +1,69 @@
+#include "ModulePage.h"
+
+#include "../module/ModuleState.h"
+#include "../resources/resource.h"
+#include "ModuleInventory.h"
+
+namespace {
+
+constexpr int kFixedColumnsWidth = 120;  // the version and size columns, 60 pixels each
+
+void InsertColumn(HWND list, int index, UINT titleId, int width, char* title) {
+  LoadStringA(activeModule->instance, titleId, title, kPathChars);
+  LVCOLUMNA column = {};
+  column.mask = LVCF_WIDTH | LVCF_TEXT;
+  column.cx = width;
+  column.pszText = title;
+  SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
+
+void SetSubItemText(HWND list, int index, int subItem, char* text) {
+  LVITEMA item = {};
+  item.iSubItem = subItem;
+  item.pszText = text;
+  SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ModulePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_INITDIALOG) return FALSE;
+  FillModuleList(page);
+  return TRUE;  // the dialog manager sets the focus
+}
+
+void FillModuleList(HWND page) {
+  HWND list = GetDlgItem(page, IDC_MODULE_LIST);
+  RECT client = {};
+  GetClientRect(list, &client);
+  int nameWidth = client.right + (-kFixedColumnsWidth - GetSystemMetrics(SM_CXHTHUMB));
+
+  char title[kPathChars];
+  InsertColumn(list, 0, IDS_COLUMN_MODULE, nameWidth, title);
+  InsertColumn(list, 1, IDS_COLUMN_VERSION, 60, title);
+  InsertColumn(list, 2, IDS_COLUMN_SIZE, 60, title);
+
+  const char* driverExtension = DriverExtension();
+  char directory[kPathChars];
+  int directoryWhole = GetModuleDirectory(directory);
+
+  for (int i = 0; i < kModuleCount; ++i) {
+    char path[kPathChars];
+    // A cut path names some other file: its row shows no version and the size 0.
+    int pathWhole = BuildRowPath(directory, ModuleInventory[i], driverExtension, path) && directoryWhole;
+
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = path;
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+
+    char version[kPathChars] = {};
+    if (pathWhole) FormatFileVersion(path, version);
+    SetSubItemText(list, i, 1, version);
+
+    char size[kNumberChars] = "0";
+    if (pathWhole) FormatFileSize(path, size);
+    SetSubItemText(list, i, 2, size);
+  }
+}

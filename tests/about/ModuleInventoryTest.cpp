@@ -1,0 +1,166 @@
+// The module inventory's texts: grouping, paths, versions and sizes of the product's files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "about/ModuleInventory.h"
+#include "platform/testhooks.h"
+#include "support/Fixtures.h"
+#include "support/LoadedLibrary.h"
+#include "support/ScratchFiles.h"
+
+namespace {
+
+TEST(GroupThousands, GroupsByThreeFromTheRight) {
+  struct Case {
+    const char* digits;
+    const char* grouped;
+  } cases[] = {
+      {"0", "0"},           {"999", "999"},         {"1000", "1,000"},           {"12345", "12,345"},
+      {"123456", "123,456"}, {"1048576", "1,048,576"}, {"123456789", "123,456,789"},
+      {"4294967295", "4,294,967,295"},
+  };
+  for (const Case& c : cases) {
+    char grouped[128];
+    std::memset(grouped, 'x', sizeof(grouped));
+    GroupThousands(c.digits, grouped, sizeof(grouped));
+    EXPECT_STREQ(grouped, c.grouped) << c.digits;
+  }
+}
+
+TEST(GroupThousands, ShortDestinationGetsATerminatedPrefixAndNothingBeyond) {
+  struct Case {
+    const char* digits;
+    int size;
+    const char* grouped;
+  } cases[] = {
+      {"4294967295", 6, "4,294"}, {"4294967295", 7, "4,294,"}, {"1000", 2, "1"},
+      {"1000", 1, ""},            {"999", 3, "99"},           {"1048576", 10, "1,048,576"},
+  };
+  for (const Case& c : cases) {
+    char buffer[32];
+    std::memset(buffer, 0x7f, sizeof(buffer));
+    GroupThousands(c.digits, buffer, c.size);
+    EXPECT_STREQ(buffer, c.grouped) << c.digits << " into " << c.size;
+    for (int i = c.size; i < static_cast<int>(sizeof(buffer)); ++i)
+      ASSERT_EQ(buffer[i], 0x7f) << c.digits << " into " << c.size << ": written at " << i;
+  }
+}
+
+TEST(ModuleInventory, HoldsTheTwelveFilesInDisplayOrder) {
+  const char* names[kModuleCount] = {"TEVMAIN.EXE", "TEVSVC.EXE", "TEVMETER.EXE", "TEVNOTE.DLL",
+                                     "TEVJRNL.DLL", "TEVPASS.DLL", "TEVCORE",      "TEVWALL",
+                                     "TEVNAME",     "TEVWEB",      "TEVLINK",      "TEVPKT"};
+  for (int i = 0; i < kModuleCount; ++i) {
+    EXPECT_STREQ(ModuleInventory[i].baseName, names[i]) << i;
+    EXPECT_EQ(ModuleInventory[i].isDriver, i >= 6 ? 1 : 0) << i;
+  }
+}
+
+TEST(RowPath, IsLowerCaseAndGetsTheExtensionOnlyForDrivers) {
+  char path[kPathChars];
+  EXPECT_EQ(BuildRowPath("C:\\Program Files\\TEV\\", ModuleInventory[0], ".SYS", path), 1);
+  EXPECT_STREQ(path, "c:\\program files\\tev\\tevmain.exe");
+  EXPECT_EQ(BuildRowPath("C:\\TEV\\", ModuleInventory[6], ".VXD", path), 1);
+  EXPECT_STREQ(path, "c:\\tev\\tevcore.vxd");
+}
+
+TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
+  std::string directory = "C:\\" + std::string(250, 'D') + "\\";
+  char path[kPathChars + 8];
+  std::memset(path, 0x7f, sizeof(path));
+  EXPECT_EQ(BuildRowPath(directory.c_str(), ModuleInventory[11], ".SYS", path), 0);
+  EXPECT_EQ(std::strlen(path), static_cast<std::size_t>(kPathChars - 1));
+  EXPECT_EQ(std::string(path, 6), "c:\\ddd");
+  for (int i = kPathChars; i < kPathChars + 8; ++i) EXPECT_EQ(path[i], 0x7f) << i;
+}
+
+TEST(FileVersion, IsTheFileVersionWhateverTheProductVersion) {
+  char text[kPathChars] = {};
+  EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
+  EXPECT_STREQ(text, "1.2.3.4");
+}
+
+TEST(FileVersion, RootWithoutFixedInformationGivesEmptyText) {
+  char text[kPathChars] = "untouched";
+  EXPECT_EQ(FormatFileVersion(FixturePath("rootless.exe").c_str(), text), 1);
+  EXPECT_STREQ(text, "");
+}
+
+#ifndef _WIN32
+TEST(FileVersion, FailedRootQueryGivesEmptyText) {
+  char text[kPathChars] = "untouched";
+  testhooks::FailCall("VerQueryValueA", 1);
+  EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+}
+
+TEST(FileVersion, FailedAllocationOrReadLeavesTheTextAlone) {
+  for (const char* step : {"allocation", "GetFileVersionInfoA"}) {
+    char text[kPathChars] = "untouched";
+    if (std::string(step) == "allocation") {
+      testhooks::FailAllocation(1);
+    } else {
+      testhooks::FailCall(step, 1);
+    }
+    EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 0) << step;
+    EXPECT_STREQ(text, "untouched") << step;
+    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0) << step;
+    testhooks::ClearFaults();
+  }
+}
+#endif
+
+TEST(FileVersion, NoVersionBlockOrNoFileLeavesTheTextAlone) {
+  for (const std::string& path : {FixturePath("plain.exe"), FixturePath("absent.exe")}) {
+    char text[kPathChars] = "untouched";
+    EXPECT_EQ(FormatFileVersion(path.c_str(), text), 0) << path;
+    EXPECT_STREQ(text, "untouched") << path;
+  }
+}
+
+TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
+  ScratchFiles files;
+  files.WriteSized("999.bin", 999);
+  files.WriteSized("1000.bin", 1000);
+  files.WriteSized("huge.bin", (1ull << 32) + 1234567);
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {{"999.bin", "999"}, {"1000.bin", "1,000"}, {"huge.bin", "1,234,567"}, {"absent.bin", "0"}};
+  for (const Case& c : cases) {
+    char grouped[kNumberChars] = {};
+    FormatFileSize(files.PathOf(c.name).c_str(), grouped);
+    EXPECT_STREQ(grouped, c.text) << c.name;
+  }
+#ifndef _WIN32
+  EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
+#endif
+}
+
+#ifndef _WIN32
+TEST(DriverExtension, FollowsThePlatform) {
+  EXPECT_STREQ(DriverExtension(), ".SYS");
+  testhooks::SetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
+  EXPECT_STREQ(DriverExtension(), ".VXD");
+}
+
+TEST(ModuleDirectory, EndsWithTheLastBackslash) {
+  LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
+  char directory[kPathChars];
+  EXPECT_EQ(GetModuleDirectory(directory), 1);
+  EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
+}
+
+TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {
+  std::string path = "Z:\\" + std::string(300, 'x') + "\\ZAVAbout.dll";
+  LoadedLibrary library(path);
+  char directory[kPathChars];
+  EXPECT_EQ(GetModuleDirectory(directory), 0);
+  EXPECT_STREQ(directory, "Z:\\");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,464 @@
+// The module list page: its resources, its dialog procedure, and the list it fills, read back
+// from a property sheet (Wine's comctl32, or the native layer's host).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "about/ModuleInventory.h"
+#include "about/ModulePage.h"
+#include "platform/testhooks.h"
+#include "platform/win32.h"
+#include "resources/resource.h"
+#include "support/FaultSweep.h"
+#include "support/Fixtures.h"
+#include "support/LoadedLibrary.h"
+#include "support/Platform.h"
+#include "support/ScratchFiles.h"
+
+namespace {
+
+// --- the resources ---
+
+struct TemplateReader {
+  const BYTE* at;
+  WORD Word() {
+    WORD value = static_cast<WORD>(at[0] | (at[1] << 8));
+    at += 2;
+    return value;
+  }
+  DWORD Dword() {
+    DWORD low = Word();
+    return low | (static_cast<DWORD>(Word()) << 16);
+  }
+  std::string Text() {
+    std::string text;
+    while (WORD c = Word()) text.push_back(static_cast<char>(c));
+    return text;
+  }
+  // A name-or-ordinal field as text: "#n" for an ordinal.
+  std::string NameOrOrdinal() {
+    if (at[0] == 0xFF && at[1] == 0xFF) {
+      at += 2;
+      return "#" + std::to_string(Word());
+    }
+    return Text();
+  }
+};
+
+const BYTE* Resource(HMODULE module, LPCSTR name, LPCSTR type, DWORD* size) {
+  HRSRC found = FindResourceA(module, name, type);
+  if (!found) return nullptr;
+  *size = SizeofResource(module, found);
+  return static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+}
+
+TEST(ModulePageResources, DialogIsTheClassicTemplateOfThePage) {
+  LoadedLibrary library;
+  DWORD size = 0;
+  const BYTE* bytes = Resource(library.handle(), MAKEINTRESOURCEA(IDD_MODULE_PAGE), RT_DIALOG, &size);
+  ASSERT_NE(bytes, nullptr);
+  TemplateReader reader{bytes};
+  EXPECT_EQ(reader.Dword(), 0x40C800C0u);  // style
+  EXPECT_EQ(reader.Dword(), 0u);           // extended style
+  ASSERT_EQ(reader.Word(), 4);             // controls
+  EXPECT_EQ(reader.Word(), 0);
+  EXPECT_EQ(reader.Word(), 0);
+  EXPECT_EQ(reader.Word(), 248);
+  EXPECT_EQ(reader.Word(), 226);
+  EXPECT_EQ(reader.NameOrOrdinal(), "");  // no menu
+  EXPECT_EQ(reader.NameOrOrdinal(), "");  // the default dialog class
+  EXPECT_EQ(reader.Text(), "Keldrun");
+  EXPECT_EQ(reader.Word(), 8);
+  EXPECT_EQ(reader.Text(), "MS Sans Serif");
+
+  struct Control {
+    DWORD style;
+    short x, y, cx, cy;
+    WORD id;
+    const char* className;
+    const char* text;
+  } controls[] = {
+      {0x50818005, 7, 46, 234, 173, 201, "SysListView32", "List1"},
+      {0x50020000, 44, 13, 76, 8, 0xFFFF, "#130", "Keldrun"},
+      {0x50000003, 12, 14, 21, 20, 0xFFFF, "#130", "#202"},
+      {0x50020000, 44, 26, 36, 8, 0xFFFF, "#130", "Version 1.0"},
+  };
+  for (const Control& c : controls) {
+    while ((reader.at - bytes) % 4) ++reader.at;
+    EXPECT_EQ(reader.Dword(), c.style) << c.text;
+    EXPECT_EQ(reader.Dword(), 0u) << c.text;
+    EXPECT_EQ(static_cast<short>(reader.Word()), c.x) << c.text;
+    EXPECT_EQ(static_cast<short>(reader.Word()), c.y) << c.text;
+    EXPECT_EQ(static_cast<short>(reader.Word()), c.cx) << c.text;
+    EXPECT_EQ(static_cast<short>(reader.Word()), c.cy) << c.text;
+    EXPECT_EQ(reader.Word(), c.id) << c.text;
+    // Class names compare without case; windres stores them in upper case, and the class of a
+    // CONTROL statement by name where LTEXT uses the predefined ordinal of "Static".
+    std::string className = reader.NameOrOrdinal();
+    if (lstrcmpiA(className.c_str(), "Static") == 0) className = "#130";
+    EXPECT_EQ(lstrcmpiA(className.c_str(), c.className), 0) << c.text << ": " << className;
+    EXPECT_EQ(reader.NameOrOrdinal(), c.text);
+    EXPECT_EQ(reader.Word(), 0) << c.text;  // no creation data
+  }
+  EXPECT_LE(static_cast<DWORD>(reader.at - bytes), size);
+}
+
+TEST(ModulePageResources, IconHasTwoSixteenColourImages) {
+  LoadedLibrary library;
+  DWORD size = 0;
+  const BYTE* group = Resource(library.handle(), MAKEINTRESOURCEA(IDI_PRODUCT), RT_GROUP_ICON, &size);
+  ASSERT_NE(group, nullptr);
+  TemplateReader reader{group};
+  EXPECT_EQ(reader.Word(), 0);
+  EXPECT_EQ(reader.Word(), 1);  // icon
+  ASSERT_EQ(reader.Word(), 2);
+  const int sizes[] = {16, 32};
+  for (int i = 0; i < 2; ++i) {
+    const BYTE* entry = group + 6 + 14 * i;
+    EXPECT_EQ(entry[0], sizes[i]);
+    EXPECT_EQ(entry[1], sizes[i]);
+    EXPECT_EQ(entry[2], 16);  // colours
+    TemplateReader fields{entry + 4};
+    EXPECT_EQ(fields.Word(), 1);  // planes
+    EXPECT_EQ(fields.Word(), 4);  // bits per pixel
+    fields.Dword();
+    WORD imageId = fields.Word();
+    EXPECT_EQ(imageId, i + 1);
+    DWORD imageSize = 0;
+    const BYTE* image = Resource(library.handle(), MAKEINTRESOURCEA(imageId), RT_ICON, &imageSize);
+    ASSERT_NE(image, nullptr);
+    TemplateReader header{image};
+    EXPECT_EQ(header.Dword(), 40u);
+    EXPECT_EQ(header.Dword(), static_cast<DWORD>(sizes[i]));
+  }
+}
+
+TEST(ModulePageResources, ColumnTitles) {
+  LoadedLibrary library;
+  struct Case {
+    UINT id;
+    const char* text;
+  } cases[] = {{IDS_COLUMN_MODULE, "Module Name"}, {IDS_COLUMN_VERSION, "Version"}, {IDS_COLUMN_SIZE, "Size"}};
+  for (const Case& c : cases) {
+    char text[260] = {};
+    LoadStringA(library.handle(), c.id, text, sizeof(text));
+    EXPECT_STREQ(text, c.text) << c.id;
+  }
+}
+
+TEST(ModulePageProc, AnswersOnlyWmInitDialog) {
+  const UINT messages[] = {WM_NULL, WM_DESTROY, WM_COMMAND, WM_NOTIFY, WM_CLOSE, 0x0136 /* WM_CTLCOLORDLG */};
+  for (UINT message : messages) {
+    EXPECT_EQ(ModulePageProc(nullptr, message, 0xDEAD, 0xBEEF), FALSE) << message;
+  }
+}
+
+// --- the page in a property sheet ---
+
+// An install directory with the library and some of the product's files; the others are missing.
+class Install {
+ public:
+  explicit Install(const std::string& suffix = "") : files_(suffix) {
+#ifdef _WIN32
+    files_.Copy(ProductDllPath(), "ZAVAbout.dll");
+#endif
+    files_.Copy(FixturePath("versioned.exe"), "TEVMAIN.EXE");
+    files_.Copy(FixturePath("plain.exe"), "TEVSVC.EXE");
+    files_.Copy(FixturePath("rootless.exe"), "TevMeter.exe");
+    files_.WriteSized("TEVNOTE.DLL", 999);
+    files_.WriteSized("TEVJRNL.DLL", 1000);
+    files_.Copy(FixturePath("versioned.exe"), "TEVCORE.SYS");
+    files_.WriteSized("TEVCORE.VXD", 1000);
+    files_.WriteSized("TEVNAME.SYS", (4ull << 32) + 1234567);
+    files_.Copy(FixturePath("plain.exe"), "TEVLINK.SYS");
+    files_.Copy(FixturePath("versioned.exe"), "TEVPKT.VXD");
+  }
+  std::string Lower(const std::string& name) const {
+    std::string path = files_.PathOf(name);
+    for (char& c : path) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return path;
+  }
+  std::string SizeOf(const std::string& fixture) const {
+    std::string digits = std::to_string(std::filesystem::file_size(ScratchFiles::HostPath(FixturePath(fixture))));
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i && (digits.size() - i) % 3 == 0) grouped += ',';
+      grouped += digits[i];
+    }
+    return grouped;
+  }
+  const ScratchFiles& files() const { return files_; }
+
+ private:
+  ScratchFiles files_;
+};
+
+struct Row {
+  std::string path, version, size;
+};
+
+// The page from dialog 201 in a modeless property sheet, as the About box shows it.
+class PageInSheet {
+ public:
+  explicit PageInSheet(HMODULE library) {
+    PROPSHEETPAGEA page = {};
+    page.dwSize = PROPSHEETPAGEA_V2_SIZE;
+    page.dwFlags = PSP_DEFAULT;
+    page.hInstance = library;
+    page.pszTemplate = MAKEINTRESOURCEA(IDD_MODULE_PAGE);
+    page.pfnDlgProc = ModulePageProc;
+    HPROPSHEETPAGE handle = CreatePropertySheetPageA(&page);
+    if (!handle) return;
+    PROPSHEETHEADERA header = {};
+    header.dwSize = sizeof(header);
+    header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
+    header.pszCaption = "About";
+    header.nPages = 1;
+    header.phpage = &handle;
+    sheet_ = reinterpret_cast<HWND>(PropertySheetA(&header));
+    if (sheet_) page_ = reinterpret_cast<HWND>(SendMessageA(sheet_, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (page_) list_ = GetDlgItem(page_, IDC_MODULE_LIST);
+  }
+  ~PageInSheet() {
+    if (sheet_) DestroyWindow(sheet_);
+  }
+  HWND page() const { return page_; }
+  HWND list() const { return list_; }
+
+  std::vector<Row> Rows() const {
+    std::vector<Row> rows;
+    LRESULT count = SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      rows.push_back({Text(static_cast<int>(i), 0), Text(static_cast<int>(i), 1), Text(static_cast<int>(i), 2)});
+    }
+    return rows;
+  }
+
+ private:
+  std::string Text(int item, int subItem) const {
+    char buffer[300] = {};
+    LVITEMA request = {};
+    request.iSubItem = subItem;
+    request.pszText = buffer;
+    request.cchTextMax = sizeof(buffer);
+    SendMessageA(list_, LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&request));
+    return buffer;
+  }
+  HWND sheet_ = nullptr;
+  HWND page_ = nullptr;
+  HWND list_ = nullptr;
+};
+
+void ExpectRows(const std::vector<Row>& seen, const std::vector<Row>& expected) {
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(seen[i].path, expected[i].path) << "row " << i;
+    EXPECT_EQ(seen[i].version, expected[i].version) << "row " << i << " " << expected[i].path;
+    EXPECT_EQ(seen[i].size, expected[i].size) << "row " << i << " " << expected[i].path;
+  }
+}
+
+TEST(ModuleListPage, ListsTheTwelveFilesWithVersionAndSize) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ExpectRows(sheet.Rows(), {
+                               {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
+                               {install.Lower("tevsvc.exe"), "", install.SizeOf("plain.exe")},
+                               {install.Lower("tevmeter.exe"), "", install.SizeOf("rootless.exe")},
+                               {install.Lower("tevnote.dll"), "", "999"},
+                               {install.Lower("tevjrnl.dll"), "", "1,000"},
+                               {install.Lower("tevpass.dll"), "", "0"},
+                               {install.Lower("tevcore.sys"), "1.2.3.4", install.SizeOf("versioned.exe")},
+                               {install.Lower("tevwall.sys"), "", "0"},
+                               {install.Lower("tevname.sys"), "", "1,234,567"},
+                               {install.Lower("tevweb.sys"), "", "0"},
+                               {install.Lower("tevlink.sys"), "", install.SizeOf("plain.exe")},
+                               {install.Lower("tevpkt.sys"), "", "0"},
+                           });
+#ifndef _WIN32
+  EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
+  EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+#endif
+}
+
+TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  RECT client = {};
+  ASSERT_TRUE(GetClientRect(sheet.list(), &client));
+  const int widths[] = {client.right - 120 - GetSystemMetrics(SM_CXHTHUMB), 60, 60};
+  RecordProperty("listClientWidth", static_cast<int>(client.right));
+  RecordProperty("thumbWidth", GetSystemMetrics(SM_CXHTHUMB));
+  const char* titles[] = {"Module Name", "Version", "Size"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0), widths[i]) << i;
+    char title[64] = {};
+    LVCOLUMNA column = {};
+    column.mask = LVCF_TEXT | LVCF_FMT;
+    column.pszText = title;
+    column.cchTextMax = sizeof(title);
+    ASSERT_TRUE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)));
+    EXPECT_STREQ(title, titles[i]);
+    EXPECT_EQ(column.fmt & 3, LVCFMT_LEFT) << i;
+  }
+  LVCOLUMNA fourth = {};
+  fourth.mask = LVCF_WIDTH;
+  EXPECT_FALSE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, 3, reinterpret_cast<LPARAM>(&fourth)));
+}
+
+TEST(ModuleListPage, ListIsAReportWithoutSortingAndWithOneSelection) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  char className[64] = {};
+  GetClassNameA(sheet.list(), className, sizeof(className));
+  EXPECT_STREQ(className, "SysListView32");
+  DWORD style = static_cast<DWORD>(GetWindowLongA(sheet.list(), GWL_STYLE));
+  EXPECT_EQ(style & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
+  EXPECT_TRUE(style & LVS_SINGLESEL);
+  EXPECT_TRUE(style & LVS_NOSORTHEADER);
+  EXPECT_FALSE(style & (LVS_SORTASCENDING | LVS_SORTDESCENDING));
+  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0);
+}
+
+TEST(ModuleListPage, ShowsTheProductNameAndVersionAboveTheList) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.page(), nullptr);
+  std::vector<std::string> texts;
+  HWND icon = nullptr;
+  for (HWND child = GetWindow(sheet.page(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char text[64] = {};
+    GetWindowTextA(child, text, sizeof(text));
+    texts.push_back(text);
+    if ((GetWindowLongA(child, GWL_STYLE) & 0x1F) == SS_ICON) icon = child;
+  }
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[1], "Keldrun");
+  EXPECT_EQ(texts[3], "Version 1.0");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0);
+}
+
+#ifndef _WIN32
+TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  testhooks::SetListViewClientWidth(500);
+  testhooks::SetSystemMetric(SM_CXHTHUMB, 25);
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - 120 - 25);
+}
+
+// A library file name that does not fit its 260 characters leaves a directory that names no real
+// directory: the rows keep their order and paths, with no version and the size 0.
+// Whichever platform call or allocation fails, the page still has its twelve rows, and nothing
+// that the fill opened or allocated is left behind.
+TEST(ModuleListPage, EveryFailureStillGivesTwelveRowsAndLeaksNothing) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  long rowsSeen = 0;
+  int runs = SweepFaults(
+      [&] {
+        PageInSheet sheet(library.handle());
+        rowsSeen = sheet.list() ? static_cast<long>(sheet.Rows().size()) : -1;
+      },
+      [&](const FaultRun& run) {
+        if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, 12) << "failed: " << run.failed;
+      });
+  RecordProperty("faultRuns", runs);
+  EXPECT_GT(runs, 40);
+}
+
+TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize) {
+  std::string outer = "Z:\\" + std::string(200, 'k') + "\\";
+  LoadedLibrary library(outer + std::string(60, 'm') + "\\ZAVAbout.dll");
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  std::vector<Row> rows = sheet.Rows();
+  ASSERT_EQ(rows.size(), 12u);
+  for (const Row& row : rows) {
+    EXPECT_LE(row.path.size(), 259u);
+    EXPECT_EQ(row.version, "");
+    EXPECT_EQ(row.size, "0");
+  }
+  EXPECT_EQ(rows[0].path, "z:\\" + std::string(200, 'k') + "\\tevmain.exe");
+}
+#endif
+
+// The drivers of a system outside the NT family: natively by the platform hook; under Wine the
+// test program runs again under a name of its own that Wine's AppDefaults make a Windows 98.
+#ifdef _WIN32
+const char kNonNtTest[] = "ModuleListPage.DriverRowsEndInVxdOutsideNt";
+#endif
+
+bool RunsAsNonNt() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof(version);
+  return GetVersionExA(&version) && version.dwPlatformId != VER_PLATFORM_WIN32_NT;
+}
+
+TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
+#ifdef _WIN32
+  if (!RunsAsNonNt()) {
+    if (!RunningUnderWine()) GTEST_SKIP() << "needs a system outside the NT family";
+    ScratchFiles runner("-runner");
+    const std::string exeName = "about_tests_win98.exe";
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    runner.Copy(self, exeName);
+    std::string key = "Software\\Wine\\AppDefaults\\" + exeName;
+    HKEY appDefaults = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &appDefaults,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(appDefaults, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    RegCloseKey(appDefaults);
+    std::string command = "\"" + runner.PathOf(exeName) + "\" --gtest_filter=" + kNonNtTest;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+    EXPECT_EQ(exitCode, 0u) << "the run as Windows 98 failed";
+    return;
+  }
+#else
+  testhooks::SetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
+#endif
+  ASSERT_TRUE(RunsAsNonNt());
+  Install install("-nonnt");
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  std::vector<Row> rows = sheet.Rows();
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));  // no extension for programs and libraries
+  EXPECT_EQ(rows[5].path, install.Lower("tevpass.dll"));
+  const char* drivers[] = {"tevcore", "tevwall", "tevname", "tevweb", "tevlink", "tevpkt"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[6 + i].path, install.Lower(std::string(drivers[i]) + ".vxd")) << i;
+  EXPECT_EQ(rows[6].version, "");
+  EXPECT_EQ(rows[6].size, "1,000");
+  EXPECT_EQ(rows[11].version, "1.2.3.4");
+  EXPECT_EQ(rows[11].size, install.SizeOf("versioned.exe"));
+  EXPECT_EQ(rows[7].size, "0");
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The dialog, list-view and property-sheet behaviours that the module page relies on, pinned on
+// Wine's comctl32 and on the native layer alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testhooks.h"
+#include "platform/win32.h"
+#include "support/Platform.h"
+
+namespace {
+
+// A classic dialog template with one report list view (id 201), built in memory.
+class ListDialogTemplate {
+ public:
+  ListDialogTemplate(DWORD dialogStyle, DWORD listStyle) {
+    Dword(dialogStyle | WS_CAPTION | DS_SETFONT);
+    Dword(0);
+    Word(1);
+    Word(0), Word(0), Word(200), Word(150);
+    Word(0);  // no menu
+    Word(0);  // default class
+    Text("Page");
+    Word(8);
+    Text("MS Sans Serif");
+    while (bytes_.size() % 4) bytes_.push_back(0);
+    Dword(WS_CHILD | WS_VISIBLE | WS_BORDER | listStyle);
+    Dword(0);
+    Word(5), Word(5), Word(190), Word(140);
+    Word(201);
+    Text("SysListView32");
+    Text("List1");
+    Word(0);
+  }
+  LPCDLGTEMPLATEA get() const { return reinterpret_cast<LPCDLGTEMPLATEA>(bytes_.data()); }
+
+ private:
+  void Word(WORD value) {
+    bytes_.push_back(static_cast<BYTE>(value));
+    bytes_.push_back(static_cast<BYTE>(value >> 8));
+  }
+  void Dword(DWORD value) {
+    Word(static_cast<WORD>(value));
+    Word(static_cast<WORD>(value >> 16));
+  }
+  void Text(const char* text) {
+    for (; *text; ++text) Word(static_cast<BYTE>(*text));
+    Word(0);
+  }
+  std::vector<BYTE> bytes_;  // the heap block is aligned for DWORD reads
+};
+
+struct PageLog {
+  int initDialogs = 0;
+  LPARAM pageParam = 0;
+};
+
+INT_PTR CALLBACK LoggingPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_INITDIALOG) return FALSE;
+  const PROPSHEETPAGEA* described = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+  PageLog* log = reinterpret_cast<PageLog*>(described->lParam);
+  ++log->initDialogs;
+  log->pageParam = described->lParam;
+  return TRUE;
+}
+
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+void InsertColumn(HWND list, int index, const char* text, int width) {
+  LVCOLUMNA column = {};
+  column.mask = LVCF_WIDTH | LVCF_TEXT;
+  column.cx = width;
+  column.pszText = const_cast<LPSTR>(text);
+  SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
+
+LRESULT InsertItem(HWND list, int index, const char* text) {
+  LVITEMA item = {};
+  item.mask = LVIF_TEXT;
+  item.iItem = index;
+  item.pszText = const_cast<LPSTR>(text);
+  return SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+std::string ItemText(HWND list, int index, int subItem, int bufferSize = 260) {
+  std::vector<char> buffer(static_cast<std::size_t>(bufferSize), '\x7f');
+  LVITEMA item = {};
+  item.iSubItem = subItem;
+  item.pszText = buffer.data();
+  item.cchTextMax = bufferSize;
+  SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  std::size_t length = 0;
+  while (length < buffer.size() && buffer[length]) ++length;
+  return std::string(buffer.data(), length);
+}
+
+TEST(PropertySheet, PageWindowGetsItsDescriptionInInitDialog) {
+  ListDialogTemplate dialog(WS_CHILD, LVS_REPORT);
+  PageLog log;
+  UINT refParent = 0;
+  PROPSHEETPAGEA page = {};
+  page.dwSize = PROPSHEETPAGEA_V2_SIZE;
+  page.dwFlags = PSP_DLGINDIRECT | PSP_USEREFPARENT;
+  page.pResource = dialog.get();
+  page.pfnDlgProc = LoggingPageProc;
+  page.lParam = reinterpret_cast<LPARAM>(&log);
+  page.pcRefParent = &refParent;
+  HPROPSHEETPAGE handle = CreatePropertySheetPageA(&page);
+  ASSERT_NE(handle, nullptr);
+  // Wine's comctl32 ignores PSP_USEREFPARENT; Windows raises the counter here and lowers it in
+  // DestroyPropertySheetPage.
+  if (!RunningUnderWine()) EXPECT_EQ(refParent, 1u);
+
+  PROPSHEETHEADERA header = {};
+  header.dwSize = sizeof(header);
+  header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
+  header.pszCaption = "Sheet";
+  header.nPages = 1;
+  header.phpage = &handle;
+  HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+  ASSERT_NE(sheet, nullptr);
+  HWND pageWindow = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(pageWindow, nullptr);
+  EXPECT_EQ(log.initDialogs, 1);
+  EXPECT_EQ(log.pageParam, reinterpret_cast<LPARAM>(&log));
+  HWND list = GetDlgItem(pageWindow, 201);
+  ASSERT_NE(list, nullptr);
+  char className[64] = {};
+  GetClassNameA(list, className, sizeof(className));
+  EXPECT_STREQ(className, "SysListView32");
+  DestroyWindow(sheet);
+  if (!RunningUnderWine()) EXPECT_EQ(refParent, 0u);
+}
+
+TEST(Dialog, ChildDialogNeedsAParent) {
+  ListDialogTemplate dialog(WS_CHILD, LVS_REPORT);
+  SetLastError(0);
+  EXPECT_EQ(CreateDialogIndirectParamA(GetModuleHandleA(nullptr), dialog.get(), nullptr, PlainDialogProc, 0), nullptr);
+  EXPECT_EQ(GetLastError(), 1406u);  // ERROR_TLW_WITH_WSCHILD
+}
+
+TEST(PropertySheet, PageTooSmallIsRefused) {
+  PROPSHEETPAGEA page = {};
+  page.dwSize = 8;
+  EXPECT_EQ(CreatePropertySheetPageA(&page), nullptr);
+}
+
+TEST(PropertySheet, DestroyedPageLowersTheParentCount) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine's comctl32 ignores PSP_USEREFPARENT";
+  ListDialogTemplate dialog(WS_CHILD, LVS_REPORT);
+  UINT refParent = 5;
+  PROPSHEETPAGEA page = {};
+  page.dwSize = PROPSHEETPAGEA_V2_SIZE;
+  page.dwFlags = PSP_DLGINDIRECT | PSP_USEREFPARENT;
+  page.pResource = dialog.get();
+  page.pfnDlgProc = PlainDialogProc;
+  page.pcRefParent = &refParent;
+  HPROPSHEETPAGE handle = CreatePropertySheetPageA(&page);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(refParent, 6u);
+  EXPECT_TRUE(DestroyPropertySheetPage(handle));
+  EXPECT_EQ(refParent, 5u);
+}
+
+class ListView : public testing::Test {
+ protected:
+  void Make(DWORD listStyle) {
+    dialog_ = std::make_unique<ListDialogTemplate>(WS_POPUP, listStyle);
+    window_ = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), dialog_->get(), nullptr, PlainDialogProc, 0);
+    ASSERT_NE(window_, nullptr) << GetLastError();
+    list_ = GetDlgItem(window_, 201);
+    ASSERT_NE(list_, nullptr);
+  }
+  void TearDown() override {
+    if (window_) DestroyWindow(window_);
+  }
+  std::unique_ptr<ListDialogTemplate> dialog_;
+  HWND window_ = nullptr;
+  HWND list_ = nullptr;
+};
+
+TEST_F(ListView, ColumnsAndItemsReadBackAsStored) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  InsertColumn(list_, 0, "Name", 150);
+  InsertColumn(list_, 1, "Version", 60);
+  EXPECT_EQ(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 0, 0), 150);
+  EXPECT_EQ(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 1, 0), 60);
+  char header[32] = {};
+  LVCOLUMNA column = {};
+  column.mask = LVCF_TEXT | LVCF_FMT;
+  column.pszText = header;
+  column.cchTextMax = sizeof(header);
+  ASSERT_TRUE(SendMessageA(list_, LVM_GETCOLUMNA, 1, reinterpret_cast<LPARAM>(&column)));
+  EXPECT_STREQ(header, "Version");
+  EXPECT_EQ(column.fmt & 3, LVCFMT_LEFT);
+
+  // An index past the end appends; an unsorted list keeps each item where it was put.
+  EXPECT_EQ(InsertItem(list_, 0, "b"), 0);
+  EXPECT_EQ(InsertItem(list_, 7, "a"), 1);
+  EXPECT_EQ(InsertItem(list_, 1, "c"), 1);
+  ASSERT_EQ(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(ItemText(list_, 0, 0), "b");
+  EXPECT_EQ(ItemText(list_, 1, 0), "c");
+  EXPECT_EQ(ItemText(list_, 2, 0), "a");
+
+  LVITEMA item = {};
+  item.iSubItem = 1;
+  item.pszText = const_cast<LPSTR>("1.2.3.4");
+  EXPECT_TRUE(SendMessageA(list_, LVM_SETITEMTEXTA, 2, reinterpret_cast<LPARAM>(&item)));
+  EXPECT_EQ(ItemText(list_, 2, 1), "1.2.3.4");
+  // Windows cuts the text to the buffer, terminator included; Wine's ANSI conversion fills the
+  // buffer and leaves the terminator out.
+  if (!RunningUnderWine()) EXPECT_EQ(ItemText(list_, 2, 1, 4), "1.2");
+  EXPECT_EQ(ItemText(list_, 0, 1), "");
+  EXPECT_EQ(SendMessageA(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0);
+}
+
+TEST_F(ListView, SortingListPlacesItemsByText) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT | LVS_SORTASCENDING));
+  InsertColumn(list_, 0, "Name", 100);
+  InsertItem(list_, 0, "b");
+  InsertItem(list_, 1, "C");
+  EXPECT_EQ(InsertItem(list_, 2, "a"), 0);
+  EXPECT_EQ(ItemText(list_, 0, 0), "a");
+  EXPECT_EQ(ItemText(list_, 2, 0), "C");
+}
+
+TEST_F(ListView, DialogTurnsTheBorderIntoAClientEdge) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  EXPECT_FALSE(GetWindowLongA(list_, GWL_STYLE) & WS_BORDER);
+  EXPECT_TRUE(GetWindowLongA(list_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
+TEST_F(ListView, ClientAreaLiesInsideTheBorder) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  RECT client = {};
+  ASSERT_TRUE(GetClientRect(list_, &client));
+  EXPECT_EQ(client.left, 0);
+  EXPECT_GT(client.right, 100);
+  EXPECT_GT(GetSystemMetrics(SM_CXHTHUMB), 0);
+#ifndef _WIN32
+  testhooks::SetListViewClientWidth(300);
+  testhooks::SetSystemMetric(SM_CXHTHUMB, 21);
+  ASSERT_TRUE(GetClientRect(list_, &client));
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), 21);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+zav_test(window_tests platform/WindowConformanceTest.cpp)
