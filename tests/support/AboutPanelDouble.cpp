@@ -20,7 +20,7 @@ State& TheState() {
   return *state;
 }
 
-class Panel : public IAboutPanel {
+class Panel final : public IAboutPanel {
  public:
   Panel() { ++TheState().liveObjects; }
   ~Panel() { --TheState().liveObjects; }
