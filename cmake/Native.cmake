@@ -1,5 +1,11 @@
 # The native build: library and layer on Linux, the test suite under ctest.
 set(ZAV_SANITIZE "" CACHE STRING "sanitizers for the native build: address,undefined or thread")
+option(ZAV_FUZZ "the libFuzzer targets in fuzz/ (clang), with address and undefined sanitizers" OFF)
+if(ZAV_FUZZ)
+  set(ZAV_SANITIZE "address,undefined")
+  # Every object carries the fuzzer's coverage counters; only the targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 add_compile_options(-fshort-wchar -Wall -Wextra -Wno-unused-parameter)
 if(ZAV_SANITIZE)
@@ -18,6 +24,11 @@ add_library(zavabout_core STATIC ${ZAV_LIBRARY_SOURCES})
 target_include_directories(zavabout_core PUBLIC ${CMAKE_SOURCE_DIR})
 # The whole layer, so that parts which only register themselves (built-in modules) are linked.
 target_link_libraries(zavabout_core PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,zav_platform>")
+
+if(ZAV_FUZZ)
+  add_subdirectory(fuzz)
+  return()
+endif()
 
 include(cmake/GoogleTest.cmake)
 enable_testing()

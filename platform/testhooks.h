@@ -69,6 +69,9 @@ void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS 
 void SetSystemMetric(int index, int value);
 // The client width that every list view reports to GetClientRect; negative: its own width.
 void SetListViewClientWidth(int width);
+
+// GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
+long OpenGdiObjects();
 #endif
 
 }  // namespace testhooks

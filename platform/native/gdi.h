@@ -2,3 +2,50 @@
 #pragma once
 
 #include "base.h"
+
+typedef void* HGDIOBJ;
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+// The header of a packed device-independent bitmap, as an RT_BITMAP resource begins.
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // positive: bottom-up rows
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
+
+#define BI_RGB 0L
+#define BI_RLE8 1L
+#define BI_RLE4 2L
+#define BI_BITFIELDS 3L
+
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+
+// A bitmap resource of the module (RT_BITMAP) as a device-dependent bitmap; null when the module
+// has no such resource or its header is not a bitmap's. Each handle is counted until deleted.
+extern "C" HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name);
+extern "C" BOOL WINAPI DeleteObject(HGDIOBJ object);
+// For a bitmap: fills a BITMAP (bmBits null, as for a device-dependent bitmap) and returns its size.
+extern "C" int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out);

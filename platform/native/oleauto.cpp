@@ -92,7 +92,7 @@ HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID, ULONG, ULONG* result) {
 
 namespace {
 
-#define OLEAUT_EXPORT(name) {#name, reinterpret_cast<FARPROC>(&name)}
+#define OLEAUT_EXPORT(name) {#name, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&name))}
 const testhooks::ModuleExport kOleAutExports[] = {
     OLEAUT_EXPORT(SysAllocString), OLEAUT_EXPORT(SysAllocStringLen), OLEAUT_EXPORT(SysFreeString),
     OLEAUT_EXPORT(SysStringLen),   OLEAUT_EXPORT(VarUI4FromStr),     OLEAUT_EXPORT(LoadTypeLib),

@@ -10,3 +10,4 @@ extern "C" BSTR WINAPI SysAllocStringLen(const OLECHAR* text, UINT length);
 extern "C" void WINAPI SysFreeString(BSTR text);
 extern "C" UINT WINAPI SysStringLen(BSTR text);
 extern "C" HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULONG* result);
+

@@ -201,16 +201,18 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
   return ERROR_SUCCESS;
 }
 
+// A failed close leaves nothing that the caller could close again: an injected failure still
+// gives the handle up, so a caller that treats the handle as gone leaks nothing.
 LONG WINAPI RegCloseKey(HKEY key) {
-  if (native::CallFails("RegCloseKey")) return ERROR_INVALID_HANDLE;
+  bool fails = native::CallFails("RegCloseKey");
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
-  if (IsPredefined(key)) return ERROR_SUCCESS;
+  if (IsPredefined(key)) return fails ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
   OpenKey* open = reinterpret_cast<OpenKey*>(key);
   if (!registry.handles.erase(open)) return ERROR_INVALID_HANDLE;
   delete open;
   --native::Counters().openKeys;
-  return ERROR_SUCCESS;
+  return fails ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {

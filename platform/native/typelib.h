@@ -75,6 +75,7 @@ enum VARENUM {
   VT_ERROR = 10,
   VT_BOOL = 11,
   VT_UNKNOWN = 13,
+  VT_UI1 = 17,
   VT_UI2 = 18,
   VT_UI4 = 19,
   VT_INT = 22,

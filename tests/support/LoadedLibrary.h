@@ -27,7 +27,7 @@ class LoadedLibrary {
   // An export of the real module, by name; null when it has none.
   template <class Function>
   Function Export(const char* name) const {
-    return reinterpret_cast<Function>(GetProcAddress(module_, name));
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
   }
 
  private:

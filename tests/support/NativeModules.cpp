@@ -1,5 +1,8 @@
 #include "support/NativeModules.h"
 
+#include "support/AboutPanelDouble.h"
+
+#include "launcher/DisplayAboutBox.h"
 #include "module/DllEntry.h"
 #include "platform/testhooks.h"
 
@@ -9,6 +12,7 @@ namespace {
 const testhooks::ModuleExport kZavAboutExports[] = {
     EXPORT(DllGetClassObject),
     EXPORT(DllCanUnloadNow),
+    EXPORT(DisplayAboutBox),
     {nullptr, nullptr},
 };
 #undef EXPORT
@@ -17,6 +21,7 @@ const testhooks::ModuleExport kZavAboutExports[] = {
 
 void RegisterTestModules() {
   testhooks::RegisterNativeModule("ZAVAbout.dll", DllMain, kZavAboutExports, ZAV_RES_FILE);
+  about_panel_double::RegisterModule();
 }
 
 void ResetTestPlatform() { testhooks::ResetPlatform(); }

@@ -1,0 +1,11 @@
+// The product's SKU (part number), read from the PRODUCT_SKU line of ZAVSESS.TXT in the install
+// directory that HKEY_LOCAL_MACHINE\Software\Varnholt\TEV names in its InstallDir value.
+#pragma once
+
+#include "../platform/win32.h"
+
+constexpr int kSkuChars = 260;  // the caller's buffer, terminator included
+
+// 1 with the value written, zero-terminated, into `sku` (kSkuChars characters); 0 otherwise, with
+// `sku` untouched. A path or value that would not fit its 260 characters gives 0.
+int ReadProductSku(char* sku);

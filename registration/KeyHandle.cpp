@@ -1,0 +1,22 @@
+#include "KeyHandle.h"
+
+LONG KeyHandle::Open(HKEY parent, LPCSTR name, REGSAM access) {
+  HKEY opened = nullptr;
+  LONG rc = RegOpenKeyExA(parent, name, 0, access, &opened);
+  if (rc != ERROR_SUCCESS) return rc;
+  Adopt(opened);
+  return ERROR_SUCCESS;
+}
+
+LONG KeyHandle::Close() {
+  if (!key_) return ERROR_SUCCESS;
+  HKEY key = key_;
+  key_ = nullptr;
+  return RegCloseKey(key);
+}
+
+LONG KeyHandle::Adopt(HKEY key) {
+  LONG rc = Close();
+  key_ = key;
+  return rc;
+}

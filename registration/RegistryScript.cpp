@@ -1,0 +1,315 @@
+#include "RegistryScript.h"
+
+#include "../module/Holders.h"
+#include "ExpandScript.h"
+#include "KeyHandle.h"
+#include "KeyOperations.h"
+#include "ValueTypes.h"
+
+const LPCSTR NeverDeleteKeys[2] = {"CLSID", "TYPELIB"};
+
+namespace {
+
+const int kTokenBytes = 4096;       // the token buffer, terminator included
+const int kTokenLimit = 4094;       // bytes of text a token may hold
+const int kNameBytes = 260;         // value names and kept key names, terminator included
+const int kValueNameLimit = 259;
+
+struct RootKeyName {
+  LPCSTR name;
+  HKEY key;
+};
+
+const RootKeyName RootKeyTable[] = {
+    {"HKCR", HKEY_CLASSES_ROOT},
+    {"HKCU", HKEY_CURRENT_USER},
+    {"HKLM", HKEY_LOCAL_MACHINE},
+    {"HKU", HKEY_USERS},
+    {"HKPD", HKEY_PERFORMANCE_DATA},
+    {"HKDD", HKEY_DYN_DATA},
+    {"HKCC", HKEY_CURRENT_CONFIG},
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+    {"HKEY_USERS", HKEY_USERS},
+    {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
+    {"HKEY_DYN_DATA", HKEY_DYN_DATA},
+    {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+};
+
+bool IsWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+bool IsKeyword(LPCSTR token, LPCSTR keyword) { return lstrcmpiA(token, keyword) == 0; }
+
+bool IsOpeningBrace(LPCSTR token) { return token[0] == '{' && token[1] == '\0'; }
+
+// Stepped with CharNextA, so the second byte of a double-byte character is never taken for "\".
+bool HasBackslash(LPCSTR name) {
+  for (LPCSTR p = name; *p; p = CharNextA(p)) {
+    if (*p == '\\') return true;
+  }
+  return false;
+}
+
+bool IsNeverDeleted(LPCSTR name) {
+  for (LPCSTR kept : NeverDeleteKeys) {
+    if (lstrcmpiA(name, kept) == 0) return true;
+  }
+  return false;
+}
+
+// RegDeleteValueA needs KEY_SET_VALUE on the key, so the "Val" items of the key's block can
+// remove their values; a key that may only be read is still walked, as KEY_READ.
+LONG OpenForRemoval(KeyHandle& key, HKEY parent, LPCSTR name) {
+  if (key.Open(parent, name, KEY_READ | KEY_SET_VALUE) == ERROR_SUCCESS) return ERROR_SUCCESS;
+  return key.Open(parent, name, KEY_READ);
+}
+
+}  // namespace
+
+HKEY RootKeyFromName(LPCSTR token) {
+  for (const RootKeyName& row : RootKeyTable) {
+    if (lstrcmpiA(token, row.name) == 0) return row.key;
+  }
+  return nullptr;
+}
+
+HRESULT RegistryScript::Run(LPCSTR text, BOOL registering) {
+  LPSTR expandedText = nullptr;
+  HRESULT hr = ExpandScript(*replacements_, text, &expandedText);
+  if (FAILED(hr)) return hr;
+  TaskMemory<char> expanded(expandedText);
+  char token[kTokenBytes];
+  cursor_ = expanded.get();
+  while (*cursor_) {
+    hr = NextToken(token);
+    if (FAILED(hr)) break;
+    HKEY root = RootKeyFromName(token);
+    if (!root) {
+      hr = DISP_E_EXCEPTION;
+      break;
+    }
+    hr = NextToken(token);
+    if (FAILED(hr)) break;
+    if (token[0] != '{') {
+      hr = DISP_E_EXCEPTION;
+      break;
+    }
+    LPCSTR blockStart = cursor_;
+    hr = WalkBlock(token, root, registering, FALSE, 1);
+    if (FAILED(hr)) {
+      if (registering) {
+        // Take away what the failed block wrote; the first failure is what is reported.
+        cursor_ = blockStart;
+        WalkBlock(token, root, FALSE, FALSE, 1);
+      }
+      break;
+    }
+    SkipWhiteSpace();
+  }
+  cursor_ = nullptr;
+  return hr;
+}
+
+void RegistryScript::SkipWhiteSpace() {
+  while (IsWhiteSpace(*cursor_)) cursor_ = CharNextA(cursor_);
+}
+
+HRESULT RegistryScript::NextToken(LPSTR buffer) { return ReadToken(buffer, kTokenLimit, kTokenBytes); }
+
+HRESULT RegistryScript::NextValueName(LPSTR buffer) { return ReadToken(buffer, kValueNameLimit, kNameBytes); }
+
+// Fails before a character is copied when `limit` bytes are already in the buffer, or when the
+// character's bytes and the terminator would not fit.
+HRESULT RegistryScript::ReadToken(LPSTR buffer, int limit, int bufferSize) {
+  buffer[0] = '\0';
+  SkipWhiteSpace();
+  if (!*cursor_) return DISP_E_EXCEPTION;
+  int count = 0;
+  bool quoted = *cursor_ == '\'';
+  if (quoted) cursor_ = CharNextA(cursor_);
+  for (;;) {
+    if (!*cursor_) {
+      if (quoted) return DISP_E_EXCEPTION;
+      break;
+    }
+    if (!quoted && IsWhiteSpace(*cursor_)) break;
+    if (quoted && *cursor_ == '\'') {
+      LPCSTR next = CharNextA(cursor_);
+      if (*next != '\'') break;
+      cursor_ = next;  // a doubled quote: the second one is copied
+    }
+    LPCSTR next = CharNextA(cursor_);
+    int size = static_cast<int>(next - cursor_);
+    if (count >= limit || count + size >= bufferSize) return DISP_E_EXCEPTION;
+    for (int i = 0; i < size; ++i) buffer[count++] = cursor_[i];
+    cursor_ = next;
+  }
+  buffer[count] = '\0';
+  if (quoted) cursor_ = CharNextA(cursor_);
+  return S_OK;
+}
+
+HRESULT RegistryScript::SkipAssignment(LPSTR token) {
+  if (token[0] != '=') return S_OK;
+  HRESULT hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  char scratch[kTokenBytes];
+  hr = NextToken(scratch);
+  if (FAILED(hr)) return hr;
+  return NextToken(token);
+}
+
+HRESULT RegistryScript::WriteValue(HKEY key, LPCSTR valueName, LPSTR token) {
+  char letter[kTokenBytes];
+  HRESULT hr = NextToken(letter);
+  if (FAILED(hr)) return hr;
+  const ValueType* type = ValueTypeFromLetter(letter);
+  if (!type) return DISP_E_EXCEPTION;
+  char text[kTokenBytes];
+  hr = NextToken(text);
+  if (FAILED(hr)) return hr;
+  hr = StoreValue(key, valueName, *type, text);
+  if (FAILED(hr)) return hr;
+  return NextToken(token);
+}
+
+HRESULT RegistryScript::WalkBlock(LPSTR token, HKEY parent, BOOL registering, BOOL parseOnly, int depth) {
+  // Recursion is bounded so that a hostile script cannot exhaust the stack.
+  if (depth > kMaxBlockDepth) return DISP_E_EXCEPTION;
+  KeyHandle key;  // the key of this level's latest key item
+  HRESULT hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  while (token[0] != '}') {
+    hr = registering ? RegisterItem(token, parent, key, depth) : UnregisterItem(token, parent, key, parseOnly, depth);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, int depth) {
+  HRESULT hr;
+  if (IsOpeningBrace(token)) {
+    // A block that follows no key item (after a value or delete item) belongs to the level's
+    // latest key; with none, a key item in it has no parent and fails.
+    hr = WalkBlock(token, key.get(), TRUE, FALSE, depth + 1);
+    if (FAILED(hr)) return hr;
+    return NextToken(token);
+  }
+  bool isDelete = IsKeyword(token, "Delete");
+  if (isDelete || IsKeyword(token, "ForceRemove")) {
+    hr = NextToken(token);
+    if (FAILED(hr)) return hr;
+    if (HasBackslash(token)) return DISP_E_EXCEPTION;
+    if (!IsNeverDeleted(token)) DeleteKeyTree(parent, token);  // a missing key is no error
+    if (isDelete) {
+      hr = NextToken(token);
+      if (FAILED(hr)) return hr;
+      return SkipAssignment(token);
+    }
+  }
+  if (IsKeyword(token, "NoRemove")) {
+    hr = NextToken(token);
+    if (FAILED(hr)) return hr;
+  }
+  if (IsKeyword(token, "Val")) {
+    char valueName[kNameBytes];
+    hr = NextValueName(valueName);
+    if (FAILED(hr)) return hr;
+    hr = NextToken(token);
+    if (FAILED(hr)) return hr;
+    if (token[0] != '=') return DISP_E_EXCEPTION;
+    return WriteValue(parent, valueName, token);
+  }
+  if (HasBackslash(token)) return DISP_E_EXCEPTION;
+  if (key.Open(parent, token, KEY_ALL_ACCESS) != ERROR_SUCCESS &&
+      key.Open(parent, token, KEY_READ) != ERROR_SUCCESS) {
+    HKEY created = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(parent, token, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &created,
+                        &disposition) != ERROR_SUCCESS)
+      return DISP_E_EXCEPTION;
+    if (key.Adopt(created) != ERROR_SUCCESS) return DISP_E_EXCEPTION;
+  }
+  hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  if (token[0] == '=') {
+    hr = WriteValue(key.get(), nullptr, token);
+    if (FAILED(hr)) return hr;
+  }
+  if (IsOpeningBrace(token)) {
+    hr = WalkBlock(token, key.get(), TRUE, FALSE, depth + 1);
+    if (FAILED(hr)) return hr;
+    return NextToken(token);
+  }
+  return S_OK;
+}
+
+// A key item that is only read: its assignment and block are passed over and nothing is deleted.
+HRESULT RegistryScript::SkipKeyItem(LPSTR token, int depth) {
+  HRESULT hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  hr = SkipAssignment(token);
+  if (FAILED(hr)) return hr;
+  if (!IsOpeningBrace(token)) return S_OK;
+  hr = WalkBlock(token, nullptr, FALSE, TRUE, depth + 1);
+  if (FAILED(hr)) return hr;
+  hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  return SkipAssignment(token);
+}
+
+HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key, BOOL parseOnly, int depth) {
+  HRESULT hr;
+  if (IsKeyword(token, "ForceRemove") || IsKeyword(token, "Delete")) {
+    hr = NextToken(token);
+    if (FAILED(hr)) return hr;
+  }
+  bool noRemove = false;
+  if (IsKeyword(token, "NoRemove")) {
+    noRemove = true;
+    hr = NextToken(token);
+    if (FAILED(hr)) return hr;
+  }
+  if (IsKeyword(token, "Val")) {
+    char valueName[kNameBytes];
+    hr = NextValueName(valueName);
+    if (FAILED(hr)) return hr;
+    hr = NextToken(token);
+    if (FAILED(hr)) return hr;
+    if (token[0] != '=') return DISP_E_EXCEPTION;
+    if (!parseOnly) RegDeleteValueA(parent, valueName);
+    return SkipAssignment(token);
+  }
+  if (HasBackslash(token)) return DISP_E_EXCEPTION;
+  if (parseOnly || OpenForRemoval(key, parent, token) != ERROR_SUCCESS) return SkipKeyItem(token, depth);
+
+  char keptName[kNameBytes];
+  lstrcpynA(keptName, token, kNameBytes);
+  if (!HasSubkeys(key.get()) && !HasNamedValues(key.get())) {
+    if (key.Close() != ERROR_SUCCESS) return DISP_E_EXCEPTION;
+    if (!noRemove) RegDeleteKeyA(parent, keptName);
+    return SkipKeyItem(token, depth);
+  }
+
+  hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  hr = SkipAssignment(token);
+  if (FAILED(hr)) return hr;
+  bool walked = IsOpeningBrace(token);
+  if (walked) {
+    hr = WalkBlock(token, key.get(), FALSE, FALSE, depth + 1);
+    if (FAILED(hr)) return hr;
+  }
+  // A key that still has subkeys is kept with everything beneath it.
+  bool deleted = false;
+  if (!HasSubkeys(key.get())) {
+    if (key.Close() != ERROR_SUCCESS) return DISP_E_EXCEPTION;
+    if (!noRemove) RegDeleteKeyA(parent, keptName);
+    deleted = true;
+  }
+  if (!walked) return S_OK;
+  hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  return deleted ? SkipAssignment(token) : S_OK;
+}

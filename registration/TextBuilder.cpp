@@ -1,0 +1,51 @@
+#include "TextBuilder.h"
+
+#include <new>
+
+HRESULT TextBuilder::Start(DWORD capacity) {
+  if (capacity == 0) capacity = 1;
+  bytes_ = static_cast<LPSTR>(CoTaskMemAlloc(capacity));
+  if (!bytes_) return E_OUTOFMEMORY;
+  capacity_ = capacity;
+  count_ = 0;
+  return S_OK;
+}
+
+HRESULT TextBuilder::AppendChar(LPCSTR p) {
+  DWORD size = static_cast<DWORD>(CharacterBytes(p));
+  if (count_ + size > capacity_) {
+    DWORD grown = capacity_;
+    while (count_ + size > grown) {
+      if (grown > 0x7FFFFFFF) return E_OUTOFMEMORY;
+      grown *= 2;
+    }
+    LPSTR larger = static_cast<LPSTR>(CoTaskMemRealloc(bytes_, grown));
+    if (!larger) return E_OUTOFMEMORY;
+    bytes_ = larger;
+    capacity_ = grown;
+  }
+  for (DWORD i = 0; i < size; ++i) bytes_[count_++] = p[i];
+  return S_OK;
+}
+
+HRESULT TextBuilder::AppendText(LPCWSTR value) {
+  int size = lstrlenW(value) * 2 + 2;
+  char* converted = new (std::nothrow) char[size];
+  if (!converted) return E_OUTOFMEMORY;
+  HRESULT hr = S_OK;
+  if (!WideCharToMultiByte(CP_ACP, 0, value, -1, converted, size, nullptr, nullptr)) {
+    // A value that cannot be converted is never written in part.
+    hr = HRESULT_FROM_WIN32(GetLastError());
+    if (SUCCEEDED(hr)) hr = E_FAIL;
+  }
+  for (LPCSTR p = converted; SUCCEEDED(hr) && *p; p += CharacterBytes(p)) hr = AppendChar(p);
+  delete[] converted;
+  return hr;
+}
+
+LPSTR TextBuilder::Release() {
+  LPSTR text = bytes_;
+  bytes_ = nullptr;
+  count_ = capacity_ = 0;
+  return text;
+}

@@ -1,0 +1,35 @@
+// The growing output of a script expansion: ANSI text in COM task memory, appended one whole
+// character at a time.
+#pragma once
+
+#include "../platform/win32.h"
+
+class TextBuilder {
+ public:
+  TextBuilder() = default;
+  ~TextBuilder() { CoTaskMemFree(bytes_); }
+  TextBuilder(const TextBuilder&) = delete;
+  TextBuilder& operator=(const TextBuilder&) = delete;
+
+  // Allocates `capacity` bytes (at least one, so that an empty text still has room for its NUL).
+  HRESULT Start(DWORD capacity);
+  // Appends the character at p, both bytes of a double-byte character. E_OUTOFMEMORY when the
+  // buffer cannot grow; the text so far is kept.
+  HRESULT AppendChar(LPCSTR p);
+  // Appends a UTF-16 text converted to the ANSI code page, without its terminator.
+  HRESULT AppendText(LPCWSTR value);
+  // Hands the text over: the caller frees it with CoTaskMemFree.
+  LPSTR Release();
+
+  DWORD count() const { return count_; }
+  DWORD capacity() const { return capacity_; }
+
+ private:
+  DWORD count_ = 0;
+  DWORD capacity_ = 0;
+  LPSTR bytes_ = nullptr;
+};
+
+// The bytes of the character at p: two after a lead byte of the ANSI code page, else one. A lead
+// byte just before the terminator stands alone, as CharNextA steps over it.
+inline int CharacterBytes(LPCSTR p) { return (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ? 2 : 1; }

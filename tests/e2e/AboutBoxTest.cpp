@@ -1,0 +1,175 @@
+// The About box end to end under Wine: the stand-in component registered with regsvr32, the
+// launcher program calling DisplayAboutBox in a process of its own, and what the component
+// showed read back from its report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "support/LoadedLibrary.h"
+#include "support/ScratchFiles.h"
+#include "support/ScratchKey.h"
+
+namespace {
+
+std::string ProductFile(const char* name) { return WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/" + name); }
+
+// Runs a command line and waits for it; the exit code, or -1 when it could not start or hung.
+int RunAndWait(std::string commandLine, DWORD timeoutMs = 60000) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, 99);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const std::string& line : lines) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::ostringstream text;
+  for (const std::string& line : lines) text << line << "\n";
+  return text.str();
+}
+
+class AboutBox : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunAndWait("regsvr32.exe /s \"" + ProductFile("AboutPanel.dll") + "\""), 0) << "regsvr32 AboutPanel.dll";
+    RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+    report_ = files_.PathOf("report.txt");
+    SetEnvironmentVariableA("ZAV_ABOUTPANEL_REPORT", report_.c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableA("ZAV_ABOUTPANEL_REPORT", nullptr);
+    RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+    EXPECT_EQ(RunAndWait("regsvr32.exe /s /u \"" + ProductFile("AboutPanel.dll") + "\""), 0) << "regsvr32 /u";
+  }
+  void InstallSkuFile(const std::string& content) {
+    files_.Write("ZAVSESS.TXT", content);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Varnholt\\TEV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(files_.directory().c_str()),
+                   static_cast<DWORD>(files_.directory().size() + 1));
+    RegCloseKey(key);
+  }
+  // The launcher in a process of its own; the report of what the box showed.
+  std::vector<std::string> RunLauncher() {
+    EXPECT_EQ(RunAndWait("\"" + ProductFile("ZAVLaunch.exe") + "\" \"" + ProductDllPath() + "\""), 0) << "ZAVLaunch.exe";
+    return ReadLines(report_);
+  }
+
+  ScratchFiles files_;
+  std::string report_;
+};
+
+TEST_F(AboutBox, LauncherDrivesTheComponentAndTheGeneralPageShowsTheProductsTexts) {
+  InstallSkuFile("USER=demo\r\nPRODUCT_SKU=21-07-55310\r\n");
+  std::vector<std::string> report = RunLauncher();
+  const std::vector<std::string> calls = {
+      "call SetProperty SKU = 21-07-55310",
+      "call SetBitmap bitmap 0",
+      "call SetProperty Name = Keldrun",
+      "call SetProperty Support.PhoneNum = (800) 555-0142",
+      "call SetProperty Support.WebSite = http://www.varnholt.com/techsupp/",
+      "call SetProperty DisplayVersion = 2000",
+      "call AddExtension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
+      "call AddExtension {7C05E3B8-29FA-4E61-B3D9-5A4F80C21E97}",
+      "call Show window 0",
+  };
+  ASSERT_GE(report.size(), calls.size()) << Joined(report);
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(report[i], calls[i]) << "line " << i;
+  for (const char* line : {"caption \"About Keldrun\"", "page 0 \"General\"", "  bitmap 64x207",
+                           "  text \"Keldrun\"", "  text \"Version 2000\"", "  text \"SKU: 21-07-55310\"",
+                           "  text \"Telephone: (800) 555-0142\"",
+                           "  text \"Web: http://www.varnholt.com/techsupp/\""}) {
+    EXPECT_TRUE(Contains(report, line)) << line << "\n" << Joined(report);
+  }
+  // The maker's second extension is not installed here, and the box goes on without it.
+  EXPECT_TRUE(Contains(report, "extension {7C05E3B8-29FA-4E61-B3D9-5A4F80C21E97}: not installed (0x80040154)"))
+      << Joined(report);
+}
+
+TEST_F(AboutBox, WithoutSkuFileTheDefaultSkuIsShown) {
+  std::vector<std::string> report = RunLauncher();
+  EXPECT_TRUE(Contains(report, "call SetProperty SKU = 05-13-40917")) << Joined(report);
+  EXPECT_TRUE(Contains(report, "  text \"SKU: 05-13-40917\"")) << Joined(report);
+}
+
+// The real DLL in this process, on its main thread: a null parent reaches the component as null.
+TEST_F(AboutBox, InProcessCallPassesANullParentOn) {
+  InstallSkuFile("PRODUCT_SKU=33-44-55555\n");
+  LoadedLibrary library;
+  auto display = library.Export<int(WINAPI*)(HWND)>("DisplayAboutBox");
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(display(nullptr), 1);
+  std::vector<std::string> report = ReadLines(report_);
+  EXPECT_TRUE(Contains(report, "call Show null 0")) << Joined(report);
+  EXPECT_TRUE(Contains(report, "  text \"SKU: 33-44-55555\"")) << Joined(report);
+}
+
+typedef int(WINAPI* DisplayAboutBoxFunction)(HWND);
+
+struct MtaOutcome {
+  DisplayAboutBoxFunction display = nullptr;
+  int result = -1;
+  HRESULT again = E_FAIL;
+};
+
+DWORD WINAPI CallInMultithreadedApartment(LPVOID context) {
+  MtaOutcome* outcome = static_cast<MtaOutcome*>(context);
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+  outcome->result = outcome->display(nullptr);
+  outcome->again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // S_FALSE while still in the MTA
+  if (SUCCEEDED(outcome->again)) CoUninitialize();
+  CoUninitialize();
+  return 0;
+}
+
+// In this process, on a thread of the multithreaded apartment: CoInitialize fails there with
+// RPC_E_CHANGED_MODE, so the launcher must not call CoUninitialize. The component is registered
+// for the Apartment model, so COM would hand this thread a proxy, and IAboutPanel has no
+// marshaller: creation fails and the result is 0, with the caller's apartment left as it was.
+TEST_F(AboutBox, InsideAMultithreadedApartmentTheCallersApartmentIsLeftAsItWas) {
+  LoadedLibrary library;
+  MtaOutcome outcome;
+  outcome.display = library.Export<DisplayAboutBoxFunction>("DisplayAboutBox");
+  ASSERT_NE(outcome.display, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, CallInMultithreadedApartment, &outcome, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.again, S_FALSE) << "the launcher closed the caller's apartment";
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The product SKU lookup against small install directories: the registry value, the file and the
+// PRODUCT_SKU line, on both platforms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "launcher/ProductSku.h"
+#include "platform/testhooks.h"
+#include "support/ScratchFiles.h"
+#include "support/ScratchKey.h"
+
+namespace {
+
+constexpr char kUntouched[] = "untouched";
+
+// HKLM\Software\Varnholt\TEV, removed again when the test ends.
+class ProductKey {
+ public:
+  ProductKey() {
+    Remove();
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Varnholt\\TEV", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    EXPECT_EQ(rc, ERROR_SUCCESS);
+  }
+  ~ProductKey() {
+    if (key_) RegCloseKey(key_);
+    Remove();
+  }
+  // InstallDir as text; `withTerminator` false stores it without its NUL.
+  void SetInstallDir(const std::string& directory, bool withTerminator = true) {
+    DWORD bytes = static_cast<DWORD>(directory.size() + (withTerminator ? 1 : 0));
+    LONG rc = RegSetValueExA(key_, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()), bytes);
+    EXPECT_EQ(rc, ERROR_SUCCESS);
+  }
+
+ private:
+  static void Remove() { RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt"); }
+  HKEY key_ = nullptr;
+};
+
+struct Lookup {
+  int result;
+  std::string sku;
+};
+
+// Runs the lookup into a buffer that holds kUntouched, and checks that nothing was left open.
+Lookup RunLookup() {
+  char sku[kSkuChars];
+  std::memset(sku, 'x', sizeof(sku));
+  std::memcpy(sku, kUntouched, sizeof(kUntouched));
+#ifndef _WIN32
+  const testhooks::Counters before = testhooks::ReadCounters();
+#endif
+  Lookup lookup;
+  lookup.result = ReadProductSku(sku);
+  lookup.sku.assign(sku, strnlen(sku, sizeof(sku)));
+#ifndef _WIN32
+  const testhooks::Counters after = testhooks::ReadCounters();
+  EXPECT_EQ(after.openKeys, before.openKeys) << "a registry key was left open";
+  EXPECT_EQ(after.openHandles, before.openHandles) << "the file was left open";
+#endif
+  return lookup;
+}
+
+struct FileCase {
+  const char* what;
+  std::string content;
+  int result;
+  std::string sku;  // on 0: kUntouched
+};
+
+TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
+  const std::string longName(530, 'N');
+  const FileCase cases[] = {
+      {"plain line", "PRODUCT_SKU=05-13-40917\n", 1, "05-13-40917"},
+      {"among other lines", "USER=ann\nPRODUCT_SKU=12-34-56789\nLANG=en\n", 1, "12-34-56789"},
+      {"last line without line end", "USER=ann\nPRODUCT_SKU=11-22-33333", 1, "11-22-33333"},
+      {"CR LF lines", "USER=ann\r\nPRODUCT_SKU=22-33-44444\r\nLANG=en\r\n", 1, "22-33-44444"},
+      {"LF lines", "USER=ann\nPRODUCT_SKU=22-33-44444\nLANG=en\n", 1, "22-33-44444"},
+      {"lone CR is part of the line", "PRODUCT_SKU=a\rb\r\n", 1, "a\rb"},
+      {"CR at the end of the file stays", "PRODUCT_SKU=abc\r", 1, "abc\r"},
+      {"keyword inside a longer word", "OLD_PRODUCT_SKU_2=77-00\n", 1, "77-00"},
+      {"lower-case keyword does not match", "product_sku=77-00\n", 0, kUntouched},
+      {"two SKU lines: the first wins", "PRODUCT_SKU=first\nPRODUCT_SKU=second\n", 1, "first"},
+      {"first SKU line without =", "PRODUCT_SKU\nPRODUCT_SKU=later\n", 0, kUntouched},
+      {"= before the keyword", "a=PRODUCT_SKU\n", 1, "PRODUCT_SKU"},
+      {"blanks around =", "PRODUCT_SKU = 05-13\n", 1, " 05-13"},
+      {"tabs and blanks stay", "PRODUCT_SKU=\t05 \n", 1, "\t05 "},
+      {"empty value", "PRODUCT_SKU=\n", 1, ""},
+      {"empty value at the end of the file", "PRODUCT_SKU=", 1, ""},
+      {"second = belongs to the value", "PRODUCT_SKU=a=b\n", 1, "a=b"},
+      {"no SKU line", "USER=ann\nLANG=en\n", 0, kUntouched},
+      {"empty file", "", 0, kUntouched},
+      // A line is matched in pieces of 519 characters: the keyword in the second piece matches.
+      {"keyword after 519 characters", longName + "PRODUCT_SKU=99-88\n", 1, "99-88"},
+      // The first piece holds the keyword but its "=" is in the next piece.
+      {"= only after 519 characters", "PRODUCT_SKU" + std::string(520, ' ') + "=v\n", 0, kUntouched},
+      {"value of 259 characters", "PRODUCT_SKU=" + std::string(259, 'v') + "\n", 1, std::string(259, 'v')},
+      {"value of 260 characters", "PRODUCT_SKU=" + std::string(260, 'v') + "\n", 0, kUntouched},
+      {"value running past the piece", "PRODUCT_SKU=" + std::string(600, 'v') + "\n", 0, kUntouched},
+  };
+  ScratchFiles files;
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  for (const FileCase& c : cases) {
+    files.Write("ZAVSESS.TXT", c.content);
+    Lookup lookup = RunLookup();
+    EXPECT_EQ(lookup.result, c.result) << c.what;
+    EXPECT_EQ(lookup.sku, c.sku) << c.what;
+  }
+}
+
+TEST(ProductSku, FileIsFoundWithoutRegardToCase) {
+  ScratchFiles files;
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  files.Write("zavsess.txt", "PRODUCT_SKU=lower\n");
+  Lookup lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "lower");
+}
+
+TEST(ProductSku, FailsWithoutKeyValueOrFile) {
+  ScratchFiles files;
+  {
+    RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+    Lookup lookup = RunLookup();
+    EXPECT_EQ(lookup.result, 0) << "no key";
+    EXPECT_EQ(lookup.sku, kUntouched);
+  }
+  ProductKey product;
+  {
+    Lookup lookup = RunLookup();
+    EXPECT_EQ(lookup.result, 0) << "no InstallDir value";
+    EXPECT_EQ(lookup.sku, kUntouched);
+  }
+  product.SetInstallDir(files.directory());
+  {
+    Lookup lookup = RunLookup();
+    EXPECT_EQ(lookup.result, 0) << "no file";
+    EXPECT_EQ(lookup.sku, kUntouched);
+  }
+}
+
+TEST(ProductSku, InstallDirWithoutTrailingBackslashNamesAFileBesideTheDirectory) {
+  ScratchFiles files;
+  files.MakeDirectory("Keldrun");
+  files.Write("Keldrun/ZAVSESS.TXT", "PRODUCT_SKU=inside\n");
+  ProductKey product;
+  product.SetInstallDir(files.PathOf("Keldrun"));
+  EXPECT_EQ(RunLookup().result, 0);
+  files.Write("KeldrunZAVSESS.TXT", "PRODUCT_SKU=beside\n");
+  Lookup lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "beside");
+}
+
+TEST(ProductSku, InstallDirStoredWithoutTerminatorIsReadUpToItsLength) {
+  ScratchFiles files;
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  ProductKey product;
+  product.SetInstallDir(files.directory(), false);
+  Lookup lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+  // A 260-byte value without terminator fills the whole buffer and leaves no room for the name.
+  product.SetInstallDir(std::string(260, 'C'), false);
+  EXPECT_EQ(RunLookup().result, 0);
+}
+
+// The directory and the file name share one buffer of 260 characters, terminator included.
+TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
+  ScratchFiles files;
+  const int fileNameChars = 11;  // "ZAVSESS.TXT"
+  const int room = 259 - fileNameChars - static_cast<int>(files.directory().size());
+  ASSERT_GT(room, 2);
+  const std::string fits(static_cast<std::size_t>(room - 1), 'd');  // plus its backslash: 259 characters
+  const std::string tooLong(static_cast<std::size_t>(room), 'd');   // 260 characters
+  files.MakeDirectory(fits);
+  files.Write(fits + "/ZAVSESS.TXT", "PRODUCT_SKU=long\n");
+  ProductKey product;
+  product.SetInstallDir(files.PathOf(fits) + "\\");
+  ASSERT_EQ((files.PathOf(fits) + "\\ZAVSESS.TXT").size(), 259u);
+  Lookup lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "long");
+
+  product.SetInstallDir(files.PathOf(tooLong) + "\\");
+  lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 0) << "260 characters";
+  EXPECT_EQ(lookup.sku, kUntouched);
+
+  product.SetInstallDir(std::string(300, 'C'));  // longer than the buffer: the query itself fails
+  EXPECT_EQ(RunLookup().result, 0);
+}
+
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// Every failing call on the way (key, value, file, each read) gives 0, leaves the destination as
+// it was and closes what was opened.
+TEST(ProductSku, EveryFailingCallGivesZeroAndClosesWhatWasOpened) {
+  ScratchFiles files;
+  files.Write("ZAVSESS.TXT", std::string(600, '#') + "\nPRODUCT_SKU=05-13-40917\n");
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  struct Case {
+    const char* function;
+    int n;
+  } cases[] = {{"RegOpenKeyExA", 1}, {"RegQueryValueExA", 1}, {"CreateFileA", 1}, {"ReadFile", 1}, {"ReadFile", 2}};
+  for (const Case& c : cases) {
+    testhooks::FailCall(c.function, c.n);
+    Lookup lookup = RunLookup();
+    EXPECT_STREQ(testhooks::LastFailedOpportunity(), c.function);
+    testhooks::ClearFaults();
+    EXPECT_EQ(lookup.result, 0) << c.function << " " << c.n;
+    EXPECT_EQ(lookup.sku, kUntouched) << c.function << " " << c.n;
+  }
+  Lookup lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,285 @@
+// The registry-script interpreter on scripts rooted in the test's scratch key (HKCU), on the
+// real registry and the layer alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "registration/RegistryScript.h"
+#include "support/ScratchKey.h"
+#include "RegistryDump.h"
+
+namespace {
+
+class ScriptTest : public testing::Test {
+ protected:
+  HRESULT Register(const std::string& body) { return Run(body, TRUE); }
+  HRESULT Unregister(const std::string& body) { return Run(body, FALSE); }
+  HRESULT Run(const std::string& body, BOOL registering) {
+    RegistryScript script(&map);
+    return script.Run(InScratch(LeafOf(scratch.path()), body).c_str(), registering);
+  }
+  // The scratch key's contents, without the line of the scratch key itself.
+  std::vector<std::string> Contents() {
+    std::vector<std::string> lines = DumpTree(HKEY_CURRENT_USER, scratch.path().c_str());
+    std::vector<std::string> relative;
+    for (size_t i = 1; i < lines.size(); ++i) relative.push_back(lines[i].substr(scratch.path().size()));
+    return relative;
+  }
+  bool Exists(const char* name) { return KeyExists(scratch.key(), name); }
+  void SetString(const char* key, const char* name, const char* text) { SetStringForTest(scratch.key(), key, name, text); }
+  void Create(const char* key) { CreateKeyForTest(scratch.key(), key); }
+
+  ReplacementMap map;
+  ScratchKey scratch;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
+  ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF"
+                     " Child { Grand = S x } }"),
+            S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff", "\\Top|Number=D:42",
+                               "\\Top|Text=S:It's", "\\Top\\Child", "\\Top\\Child\\Grand",
+                               "\\Top\\Child\\Grand|@=S:x"}));
+}
+
+TEST_F(ScriptTest, RegisteringTwiceEqualsOnce) {
+  const std::string body = "A = s one { val V = s two B { C = s three } } D";
+  ASSERT_EQ(Register(body), S_OK);
+  Lines once = Contents();
+  ASSERT_EQ(Register(body), S_OK);
+  EXPECT_EQ(Contents(), once);
+}
+
+TEST_F(ScriptTest, ForceRemoveClearsWhatAnEarlierRegistrationLeft) {
+  SetString("Class", "Old", "value");
+  Create("Class\\OldChild\\Deep");
+  SetString("Plain", "Old", "value");
+  ASSERT_EQ(Register("ForceRemove Class = s new { Fresh } Plain { Fresh }"), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\Class", "\\Class|@=S:new", "\\Class\\Fresh", "\\Plain", "\\Plain|Old=S:value",
+                               "\\Plain\\Fresh"}));
+}
+
+TEST_F(ScriptTest, NeverDeleteKeysSurviveForceRemoveAndDelete) {
+  for (const char* name : {"CLSID", "clsid", "TypeLib", "TYPELIB"}) {
+    Create((std::string(name) + "\\Inner").c_str());
+    ASSERT_EQ(Register(std::string("ForceRemove ") + name + " { val Added = s yes } Delete " + name), S_OK) << name;
+    EXPECT_TRUE(Exists((std::string(name) + "\\Inner").c_str())) << name;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(scratch.key(), name, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Added", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS)
+        << "the block after ForceRemove " << name << " is walked";
+    RegCloseKey(key);
+  }
+}
+
+TEST_F(ScriptTest, DeleteRemovesATreeInRegisterModeAndIsAKeyItemWhenUnregistering) {
+  Create("Gone\\Deep\\Deeper");
+  ASSERT_EQ(Register("Delete Gone = s ignored Kept"), S_OK);
+  EXPECT_FALSE(Exists("Gone"));
+  EXPECT_TRUE(Exists("Kept"));
+  Create("Leaf");
+  Create("Branch\\Child");
+  ASSERT_EQ(Unregister("Delete Leaf Delete Branch"), S_OK);
+  EXPECT_FALSE(Exists("Leaf"));
+  EXPECT_TRUE(Exists("Branch\\Child")) << "a key with subkeys is kept";
+}
+
+TEST_F(ScriptTest, BackslashInAKeyNameFailsInBothModes) {
+  Create("A\\B");
+  EXPECT_EQ(Register("ForceRemove 'A\\B'"), DISP_E_EXCEPTION);
+  EXPECT_TRUE(Exists("A\\B")) << "nothing is removed before the check";
+  EXPECT_EQ(Register("Delete A\\B"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register("A\\B = s x"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Unregister("A\\B"), DISP_E_EXCEPTION);
+  EXPECT_TRUE(Exists("A\\B"));
+}
+
+TEST_F(ScriptTest, BraceTokens) {
+  ASSERT_EQ(Register("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640} = s x { {Inner} }"), S_OK);
+  EXPECT_TRUE(Exists("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}\\{Inner}"));
+  // A quoted "}" closes the block like a bare one.
+  EXPECT_EQ(Register("Quoted { Inside '}' After"), S_OK);
+  EXPECT_TRUE(Exists("Quoted\\Inside"));
+  EXPECT_TRUE(Exists("After"));
+}
+
+TEST_F(ScriptTest, QuotedTokens) {
+  ASSERT_EQ(Register("'Two Words' = s 'a ''quoted'' {text} = %%' { val '' = s '' val 'x y' = s '''' }"
+                     " 'NoRemove' Marked"),
+            S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\Marked", "\\Two Words", "\\Two Words|@=S:", "\\Two Words|x y=S:'"}));
+  EXPECT_EQ(Register("Open = s 'no end"), DISP_E_EXCEPTION);
+}
+
+TEST_F(ScriptTest, TokenAndValueNameLimits) {
+  const std::string long4094(4094, 't'), long4095(4095, 't');
+  EXPECT_EQ(Register("Tokens { val A = s '" + long4094 + "' }"), S_OK);
+  EXPECT_EQ(Register("Tokens { val B = s '" + long4095 + "' }"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register("Tokens { val C = s " + long4095 + " }"), DISP_E_EXCEPTION);
+  const std::string name259(259, 'n'), name260(260, 'n');
+  EXPECT_EQ(Register("Names { val " + name259 + " = s x }"), S_OK);
+  EXPECT_EQ(Register("Names { val '" + name260 + "' = s x }"), DISP_E_EXCEPTION);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(scratch.key(), "Tokens", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "A", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 4095u);
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExA(scratch.key(), "Names", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExA(key, name259.c_str(), nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(ScriptTest, ValueWithoutAssignmentOrWithABadTypeFails) {
+  EXPECT_EQ(Register("val Name Next"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register("Key = x 1"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register("Key = s"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register("Key = b 123"), E_FAIL);
+  EXPECT_EQ(Unregister("val Name Next"), DISP_E_EXCEPTION);
+}
+
+TEST_F(ScriptTest, UnregisterReadsTheBlockOfAnAbsentKeyAndGoesOnWithItsSiblings) {
+  Create("Absent2");  // named inside the absent key's block: never looked at there
+  Create("After");
+  ASSERT_EQ(Unregister("Absent = s x { Absent2 { val V = q 1 } } After"), S_OK);
+  EXPECT_TRUE(Exists("Absent2"));
+  EXPECT_FALSE(Exists("After"));
+}
+
+TEST_F(ScriptTest, UnregisterDecidesByWhatIsLeftInTheKey) {
+  SetString("DefaultOnly", "", "x");
+  SetString("NamedOnly", "Unlisted", "x");
+  Create("WithSubkey\\Unlisted");
+  SetString("Listed", "V", "x");
+  Create("Listed\\Child");
+  ASSERT_EQ(Unregister("DefaultOnly NamedOnly = s x WithSubkey { Other } Listed { val V = s x Child }"), S_OK);
+  EXPECT_FALSE(Exists("DefaultOnly"));
+  EXPECT_FALSE(Exists("NamedOnly")) << "a key with an unlisted named value goes with it";
+  EXPECT_TRUE(Exists("WithSubkey\\Unlisted"));
+  EXPECT_FALSE(Exists("Listed"));
+}
+
+TEST_F(ScriptTest, UnregisterKeepsNoRemoveAndDeletesTheNextSibling) {
+  Create("Marked");
+  Create("Next");
+  ASSERT_EQ(Unregister("NoRemove Marked Next"), S_OK);
+  EXPECT_TRUE(Exists("Marked"));
+  EXPECT_FALSE(Exists("Next"));
+}
+
+TEST_F(ScriptTest, UnregisterTakesABraceNamedKeyAfterAKeyItemAsAKeyName) {
+  Create("Plain");
+  Create("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}");
+  ASSERT_EQ(Unregister("Plain {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"), S_OK);
+  EXPECT_FALSE(Exists("Plain"));
+  EXPECT_FALSE(Exists("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"));
+}
+
+TEST_F(ScriptTest, UnregisterDeletesNamedValuesWithoutCheckingTheirType) {
+  ASSERT_EQ(Register("Key { val Listed = s x val Other = s y Sub }"), S_OK);
+  ASSERT_EQ(Unregister("Key { val Listed = q whatever Sub }"), S_OK);
+  EXPECT_FALSE(Exists("Key")) << "its last named value goes with the key";
+  ASSERT_EQ(Register("Key = s d { val Listed = s x Sub }"), S_OK);
+  ASSERT_EQ(Unregister("Key = s d { val Listed = z 1 }"), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\Key", "\\Key|@=S:d", "\\Key\\Sub"}));
+}
+
+TEST_F(ScriptTest, RegisterThenUnregisterLeavesNothing) {
+  const std::string body =
+      "ForceRemove Top = s t { val A = s a val B = d 1 Mid { val C = b 00 Leaf = s l } Second } NoRemove Keep";
+  Create("Keep");
+  ASSERT_EQ(Register(body), S_OK);
+  ASSERT_EQ(Unregister(body), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\Keep"}));
+}
+
+TEST_F(ScriptTest, EmptyTextIsNothingAndWhiteSpaceAloneFails) {
+  RegistryScript script(&map);
+  EXPECT_EQ(script.Run("", TRUE), S_OK);
+  EXPECT_EQ(script.Run("", FALSE), S_OK);
+  EXPECT_EQ(script.Run(" \t\r\n", TRUE), DISP_E_EXCEPTION);
+  EXPECT_EQ(script.Run(" \t\r\n", FALSE), DISP_E_EXCEPTION);
+}
+
+TEST_F(ScriptTest, RootBlocks) {
+  RegistryScript script(&map);
+  const std::string leaf = LeafOf(scratch.path());
+  const std::string inner = "{ NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf + "' { ";
+  EXPECT_EQ(script.Run(("hkey_current_USER " + inner + "Long } } } }").c_str(), TRUE), S_OK);
+  EXPECT_EQ(script.Run(("hkcu {anything " + inner.substr(2) + "Short } } } }").c_str(), TRUE), S_OK);
+  EXPECT_TRUE(Exists("Long"));
+  EXPECT_TRUE(Exists("Short"));
+  EXPECT_EQ(script.Run("HKCU{ }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_EQ(script.Run("HKXX { }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_EQ(script.Run("HKCU Software { }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_EQ(script.Run("HKCU", TRUE), DISP_E_EXCEPTION);
+}
+
+TEST_F(ScriptTest, AFailedSecondRootBlockIsTakenBackAlone) {
+  RegistryScript script(&map);
+  const std::string leaf = LeafOf(scratch.path());
+  auto block = [&](const std::string& body) {
+    return "HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf + "' { " + body + " } } } }\r\n";
+  };
+  EXPECT_EQ(script.Run((block("First { val V = s 1 }") + block("Second { val V = s 2 } Third = x bad")).c_str(), TRUE),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(Contents(), (Lines{"\\First", "\\First|V=S:1"}));
+}
+
+TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
+  RegistryScript script(&map);
+  const std::string leaf = LeafOf(scratch.path());
+  EXPECT_EQ(script.Run(("HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf +
+                        "' { Made { Inner } } } }").c_str(),
+                       TRUE),
+            DISP_E_EXCEPTION);
+  EXPECT_FALSE(Exists("Made"));
+}
+
+TEST_F(ScriptTest, ExpansionFailuresComeFirst) {
+  ASSERT_EQ(map.Add(L"Value", L"expanded"), S_OK);
+  EXPECT_EQ(Register("Key = s '%VALUE%'"), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\Key", "\\Key|@=S:expanded"}));
+  EXPECT_EQ(Register("Other = s '%Missing%'"), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register("Other = s '%A_name_that_is_longer_than_31_bytes%'"), E_FAIL);
+  EXPECT_FALSE(Exists("Other"));
+}
+
+TEST_F(ScriptTest, NestingIsBounded) {
+  // Three blocks of the scratch path and the root already count.
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "K { ";
+    for (int i = 0; i < depth; ++i) text += "} ";
+    return text;
+  };
+  const int free = RegistryScript::kMaxBlockDepth - 4;
+  EXPECT_EQ(Unregister(nested(free)), S_OK);
+  EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_EQ(Unregister(nested(100000)), DISP_E_EXCEPTION);
+  EXPECT_EQ(Register(nested(40)), S_OK);
+}
+
+TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {
+  const struct {
+    const char* name;
+    HKEY key;
+  } cases[] = {
+      {"HKCR", HKEY_CLASSES_ROOT},           {"hkcu", HKEY_CURRENT_USER},
+      {"HkLm", HKEY_LOCAL_MACHINE},          {"HKU", HKEY_USERS},
+      {"HKPD", HKEY_PERFORMANCE_DATA},       {"HKDD", HKEY_DYN_DATA},
+      {"HKCC", HKEY_CURRENT_CONFIG},         {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+      {"HKEY_CURRENT_USER", HKEY_CURRENT_USER}, {"hkey_local_machine", HKEY_LOCAL_MACHINE},
+      {"HKEY_USERS", HKEY_USERS},            {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
+      {"HKEY_DYN_DATA", HKEY_DYN_DATA},      {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+      {"HKCR{", nullptr},                    {"HKEY", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RootKeyFromName(c.name), c.key) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+zav_test(registration_tests
+  registration/RegistryDump.cpp
+  registration/ExpandScriptTest.cpp
+  registration/KeyOperationsTest.cpp
+  registration/RegistryScriptTest.cpp
+)
+# Writes the class's real entries under HKCR: never at the same time as another test that does.
+zav_test(library_script_tests
+  registration/RegistryDump.cpp
+  registration/LibraryScriptTest.cpp
+)
+set_tests_properties(library_script_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
