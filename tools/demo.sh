@@ -69,7 +69,12 @@ echo "registered AboutPanel.dll"
 if wine regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll'; then
   echo "registered ZAVAbout.dll"
 else
-  echo "ZAVAbout.dll cannot register yet (regsvr32 exit $?): the box shows its general page only"
+  # Until the DLL registers itself, the demo writes the class's server entry for this prefix.
+  class_key='HKCR\CLSID\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}'
+  wine reg add "$class_key" /ve /d 'ZAVExtension Class' /f >/dev/null
+  wine reg add "$class_key\InprocServer32" /ve /d 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' /f >/dev/null
+  wine reg add "$class_key\InprocServer32" /v ThreadingModel /d Apartment /f >/dev/null
+  echo "ZAVAbout.dll cannot register itself yet (regsvr32 exit $?): its class entry written for the demo"
 fi
 
 cd "$install_dir"
