@@ -103,6 +103,7 @@ HRESULT DispatchGetTypeInfo(TypeInfoCache* cache, UINT index, LCID lcid, ITypeIn
 }
 
 HRESULT DispatchGetIDsOfNames(TypeInfoCache* cache, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) {
+  if (count > 0 && (!names || !dispids)) return E_POINTER;
   HRESULT hr = S_OK;
   if (!LoadedTypeInfo(cache)) hr = LoadTypeInfo(cache, lcid);
   ITypeInfo* info = LoadedTypeInfo(cache);
