@@ -10,6 +10,7 @@
 #include "module/DllEntry.h"
 #include "module/Identifiers.h"
 #include "module/ModuleState.h"
+#include "platform/testhooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 
@@ -228,6 +229,37 @@ TEST_F(DispatchTest, AggregatedInstanceDispatchesAlike) {
   EXPECT_EQ(id, 0x60000001);
   dispatch->Release();
   shell->Release();
+}
+
+// At detach every node runs: the first releases the cache, the others find nothing to do.
+TEST(DispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
+#ifndef _WIN32
+  testhooks::Counters before = testhooks::ReadCounters();
+#endif
+  {
+    LoadedLibrary library;
+    void* out = nullptr;
+    ASSERT_EQ(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
+    IDispatch* dispatch = static_cast<IDispatch*>(out);
+    ITypeInfo* info = nullptr;
+    EXPECT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+    RegisteredTypeLib registration;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
+    info->Release();
+    dispatch->Release();
+    EXPECT_EQ(TermNodes(), 3);
+    EXPECT_NE(ZAVExtension::typeInfo.names, nullptr);
+  }
+  EXPECT_EQ(ZAVExtension::typeInfo.typeInfo, nullptr);
+  EXPECT_EQ(ZAVExtension::typeInfo.names, nullptr);
+  EXPECT_EQ(ZAVExtension::typeInfo.nameCount, 0);
+#ifndef _WIN32
+  testhooks::Counters after = testhooks::ReadCounters();
+  EXPECT_EQ(after.bstrs, before.bstrs) << "the names are freed";
+  EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the nodes, the table and the type library are freed";
+  EXPECT_EQ(after.loadedModules, before.loadedModules) << "oleaut32 is given back with the library";
+#endif
 }
 
 }  // namespace
