@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/ChildProcess.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
@@ -16,24 +17,6 @@
 namespace {
 
 std::string ProductFile(const char* name) { return WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/" + name); }
-
-// Runs a command line and waits for it; the exit code, or -1 when it could not start or hung.
-int RunAndWait(std::string commandLine, DWORD timeoutMs = 60000) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &code);
-  } else {
-    TerminateProcess(process.hProcess, 99);
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
-}
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
