@@ -11,6 +11,8 @@
 #define STDMETHODIMP_(type) type STDMETHODCALLTYPE
 #define PURE = 0
 
+extern "C" const GUID GUID_NULL;
+#define IID_NULL GUID_NULL
 extern "C" const IID IID_IUnknown;
 extern "C" const IID IID_IClassFactory;
 extern "C" const IID IID_IDispatch;

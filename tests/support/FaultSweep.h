@@ -48,4 +48,25 @@ int SweepFaults(Operation operation, Check check, int limit = 5000) {
   ADD_FAILURE() << "the sweep did not finish within " << limit << " runs";
   return limit;
 }
+
+// The same sweep over allocations alone, for operations whose platform calls belong to the layer
+// (a registry read inside LoadRegTypeLib, say) rather than to the code under test.
+template <class Operation, class Check>
+int SweepAllocationFaults(Operation operation, Check check, int limit = 5000) {
+  for (int n = 1; n <= limit; ++n) {
+    testhooks::Counters before = testhooks::ReadCounters();
+    testhooks::FailAllocation(n);
+    operation();
+    FaultRun run{n, testhooks::LastFailedOpportunity()};
+    testhooks::ClearFaults();
+    check(run);
+    testhooks::Counters after = testhooks::ReadCounters();
+    EXPECT_TRUE(SameCounters(before, after))
+        << "allocation " << n << " (" << run.failed << ") leaked: before " << DescribeCounters(before)
+        << "; after " << DescribeCounters(after);
+    if (run.clean() || testing::Test::HasFatalFailure()) return n;
+  }
+  ADD_FAILURE() << "the sweep did not finish within " << limit << " runs";
+  return limit;
+}
 #endif

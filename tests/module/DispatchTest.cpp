@@ -1,0 +1,196 @@
+// IDispatch of IZAVExtension, served from the registered type library ZAVABOUTLib 1.0.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "about/ZAVExtension.h"
+#include "module/DllEntry.h"
+#include "module/Identifiers.h"
+#include "module/ModuleState.h"
+#include "support/LoadedLibrary.h"
+#include "support/TypeLibRegistration.h"
+
+namespace {
+
+int TermNodes() {
+  int count = 0;
+  for (TermFunctionNode* node = activeModule->termList; node; node = node->next) ++count;
+  return count;
+}
+
+class DispatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    void* out = nullptr;
+    ASSERT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
+    IClassFactory* factory = static_cast<IClassFactory*>(out);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &out), S_OK);
+    factory->Release();
+    dispatch_ = static_cast<IDispatch*>(out);
+  }
+  void TearDown() override {
+    if (dispatch_) dispatch_->Release();
+  }
+  HRESULT IdOf(const OLECHAR* name, DISPID* id, LCID lcid = 0x0409) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    return dispatch_->GetIDsOfNames(IID_NULL, names, 1, lcid, id);
+  }
+
+  LoadedLibrary library_;
+  IDispatch* dispatch_ = nullptr;
+};
+
+TEST_F(DispatchTest, TypeInfoCountIsOne) {
+  UINT count = 0;
+  EXPECT_EQ(dispatch_->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(dispatch_->GetTypeInfoCount(nullptr), E_POINTER);
+  EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, nullptr), E_POINTER);
+}
+
+TEST_F(DispatchTest, UnregisteredLibraryFailsEveryCallAndEachAttemptAddsATermNode) {
+  int nodes = TermNodes();
+  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+  EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_EQ(info, nullptr);
+  EXPECT_EQ(TermNodes(), nodes + 1);
+
+  DISPID id = 7;
+  EXPECT_EQ(IdOf(L"Invoke", &id), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_EQ(id, 7) << "nothing written";
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  EXPECT_EQ(dispatch_->Invoke(0x60000001, IID_NULL, 0x0409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            TYPE_E_LIBNOTREGISTERED);
+  EXPECT_EQ(TermNodes(), nodes + 3);
+
+  RegisteredTypeLib registration;
+  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK) << "the next call loads after registration";
+  ASSERT_NE(info, nullptr);
+  info->Release();
+  EXPECT_EQ(TermNodes(), nodes + 4);
+  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
+  info->Release();
+  EXPECT_EQ(TermNodes(), nodes + 4) << "a loaded cache adds no node";
+}
+
+TEST_F(DispatchTest, EveryIndexGivesTheDualInterface) {
+  RegisteredTypeLib registration;
+  ITypeInfo* first = nullptr;
+  ITypeInfo* fifth = nullptr;
+  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &first), S_OK);
+  ASSERT_EQ(dispatch_->GetTypeInfo(5, 0x0409, &fifth), S_OK);
+  EXPECT_EQ(first, fifth);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(first->GetTypeAttr(&attributes), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attributes->guid, IID_IZAVExtension));
+  EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
+  EXPECT_EQ(attributes->cFuncs, 7) << "the members of IUnknown and IDispatch";
+  EXPECT_EQ(attributes->cbSizeVft, 7 * sizeof(void*));
+  EXPECT_EQ(attributes->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE), TYPEFLAG_FDUAL | TYPEFLAG_FDISPATCHABLE);
+  first->ReleaseTypeAttr(attributes);
+  first->Release();
+  fifth->Release();
+}
+
+// The members of a dual interface over IDispatch, with the identifiers that stdole2 gives them.
+struct Member {
+  const OLECHAR* name;
+  const OLECHAR* otherCase;
+  DISPID id;
+};
+const Member kMembers[] = {
+    {L"QueryInterface", L"queryinterface", 0x60000000}, {L"AddRef", L"ADDREF", 0x60000001},
+    {L"Release", L"rElEaSe", 0x60000002},               {L"GetTypeInfoCount", L"gettypeinfocount", 0x60010000},
+    {L"GetTypeInfo", L"GETTYPEINFO", 0x60010001},       {L"GetIDsOfNames", L"getidsofnames", 0x60010002},
+    {L"Invoke", L"invoke", 0x60010003},
+};
+
+TEST_F(DispatchTest, NamesInAnyCaseGiveTheSameDispid) {
+  RegisteredTypeLib registration;
+  for (const Member& member : kMembers) {
+    DISPID exact = 0;
+    DISPID other = 0;
+    EXPECT_EQ(IdOf(member.name, &exact), S_OK);
+    EXPECT_EQ(IdOf(member.otherCase, &other), S_OK);
+    EXPECT_EQ(exact, member.id) << std::hex << exact;
+    EXPECT_EQ(other, member.id) << std::hex << other;
+  }
+}
+
+TEST_F(DispatchTest, UnknownNameIsTheTypeInformationsFailure) {
+  RegisteredTypeLib registration;
+  DISPID id = 7;
+  EXPECT_EQ(IdOf(L"ShowAbout", &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+  // The type information resolves the whole request once a name misses the table.
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"GetTypeInfo"), const_cast<LPOLESTR>(L"lcid")};
+  DISPID ids[2] = {7, 7};
+  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 2, 0x0409, ids), S_OK);
+  EXPECT_EQ(ids[0], 0x60010001);
+  EXPECT_EQ(ids[1], 1) << "the position of the parameter";
+}
+
+TEST_F(DispatchTest, NameCountOfZeroWritesNothing) {
+  RegisteredTypeLib registration;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
+  DISPID id = 7;
+  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 0, 0x0409, &id), S_OK);
+  EXPECT_EQ(id, 7);
+}
+
+TEST_F(DispatchTest, InvokeIsTheTypeInformations) {
+  RegisteredTypeLib registration;
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  // The IDispatch members of a dual interface are restricted: not callable through Invoke.
+  for (DISPID id : {0x60000001, 0x60010000, 0x4242}) {
+    EXPECT_EQ(dispatch_->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND)
+        << std::hex << id;
+  }
+  EXPECT_EQ(result.vt, VT_EMPTY);
+}
+
+TEST_F(DispatchTest, FirstCallsLocaleDecidesTheLoad) {
+  TypeLibUnderLocale registration(0x0407);
+  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+  EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED) << "no library for 0x0409";
+  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0407, &info), S_OK);
+  ITypeInfo* later = nullptr;
+  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &later), S_OK) << "the cached type information";
+  EXPECT_EQ(later, info);
+  DISPID id = 0;
+  EXPECT_EQ(IdOf(L"Invoke", &id, 0x040C), S_OK);
+  EXPECT_EQ(id, 0x60010003);
+  later->Release();
+  info->Release();
+}
+
+TEST_F(DispatchTest, AggregatedInstanceDispatchesAlike) {
+  RegisteredTypeLib registration;
+  struct Outer : IUnknown {
+    STDMETHODIMP QueryInterface(REFIID, void** out) override {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+  } outer;
+  void* out = nullptr;
+  ASSERT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
+  IClassFactory* factory = static_cast<IClassFactory*>(out);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, &out), S_OK);
+  factory->Release();
+  IUnknown* shell = static_cast<IUnknown*>(out);
+  ASSERT_EQ(shell->QueryInterface(IID_IDispatch, &out), S_OK);
+  IDispatch* dispatch = static_cast<IDispatch*>(out);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"AddRef")};
+  DISPID id = 0;
+  EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
+  EXPECT_EQ(id, 0x60000001);
+  dispatch->Release();
+  shell->Release();
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The type library of the built ZAVAbout.dll, registered for the length of a test and removed
+// afterwards. Test programs that register it, or rely on its not being registered, share one
+// prefix under Wine, so they take the ctest resource lock "ZAVABOUTLib".
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+// The registration that RegisterTypeLib writes (locale 0), undone by UnRegisterTypeLib.
+class RegisteredTypeLib {
+ public:
+  RegisteredTypeLib();
+  ~RegisteredTypeLib();
+  RegisteredTypeLib(const RegisteredTypeLib&) = delete;
+  RegisteredTypeLib& operator=(const RegisteredTypeLib&) = delete;
+};
+
+// HKCR\TypeLib\{LIBID}\1.0\<lcid>\win32 alone, naming the built DLL; the whole LIBID key goes with it.
+class TypeLibUnderLocale {
+ public:
+  explicit TypeLibUnderLocale(LCID lcid);
+  ~TypeLibUnderLocale();
+  TypeLibUnderLocale(const TypeLibUnderLocale&) = delete;
+  TypeLibUnderLocale& operator=(const TypeLibUnderLocale&) = delete;
+};
+
+// The LIBID as the registry names it.
+std::string TypeLibKeyName();
+// The built DLL's file name in UTF-16, as the type-library calls take it.
+struct WidePath {
+  WCHAR text[MAX_PATH];
+};
+WidePath ProductDllPathWide();
