@@ -30,6 +30,11 @@ if(ZAV_FUZZ)
   return()
 endif()
 
+option(ZAV_BENCH "the benchmarks in bench/ (tools/bench.sh)" OFF)
+if(ZAV_BENCH)
+  add_subdirectory(bench)
+endif()
+
 include(cmake/GoogleTest.cmake)
 enable_testing()
 add_subdirectory(tests)
