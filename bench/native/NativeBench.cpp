@@ -125,6 +125,22 @@ void Expand(benchmark::State& state) {
   state.counters["reallocations"] = static_cast<double>(reallocations) / static_cast<double>(state.iterations());
 }
 
+// The platform calls that the expansion makes for every character, and the copy, alone: the
+// floor beneath ExpandScript's throughput.
+void ExpandFloor(benchmark::State& state) {
+  const std::string& script = Synthetic(static_cast<std::size_t>(state.range(0)));
+  std::string out(2 * script.size(), '\0');
+  for (auto _ : state) {
+    char* to = &out[0];
+    for (LPCSTR p = script.c_str(); *p; p = CharNextA(p)) {
+      *to++ = *p;
+      if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) *to++ = p[1];
+    }
+    benchmark::DoNotOptimize(to);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+}
+
 // Unregistering a script whose one key is absent: every token is read, no key is touched.
 void ParseWalk(benchmark::State& state) {
   const std::string& script = Synthetic(static_cast<std::size_t>(state.range(0)));
@@ -139,6 +155,7 @@ void ParseWalk(benchmark::State& state) {
 
 BENCHMARK(Expand)->RangeMultiplier(4)->Range(1 << 10, 16 << 20);
 BENCHMARK(ParseWalk)->RangeMultiplier(4)->Range(1 << 10, 16 << 20);
+BENCHMARK(ExpandFloor)->Arg(16 << 20);
 
 // --- the name cache ---
 
