@@ -72,6 +72,27 @@ void SetListViewClientWidth(int width);
 
 // GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
 long OpenGdiObjects();
+
+// --- Registry call recording (benchmarks replay what the interpreter asked of the registry) ---
+// One ANSI registry call of the layer as it was made: enough to make the same call again.
+struct RegistryCallRecord {
+  const char* function;  // "RegOpenKeyExA", "RegCreateKeyExA", "RegCloseKey", ...
+  HKEY key;
+  LPCSTR name;   // the subkey or value name passed; may be null
+  DWORD number;  // the access asked for, the enumeration index, or the value type
+  const BYTE* data;  // RegSetValueExA's data
+  DWORD size;    // RegSetValueExA's data size; the name buffer size passed to an enumeration
+  DWORD outputs;  // bit i set: the i-th pointer parameter after the key (and index) was not null
+  HKEY result;   // the handle that an open or create returned, else null
+};
+// Called after every registry call while set; pointers in the record live only for the call.
+// Null ends the recording.
+typedef void (*RegistryCallObserver)(const RegistryCallRecord& call, void* context);
+void SetRegistryCallObserver(RegistryCallObserver observer, void* context);
+
+// --- Task memory reallocations ---
+// CoTaskMemRealloc calls on an existing block with a new size, counted since the process began.
+long TaskMemReallocations();
 #endif
 
 }  // namespace testhooks

@@ -11,20 +11,16 @@ HRESULT TextBuilder::Start(DWORD capacity) {
   return S_OK;
 }
 
-HRESULT TextBuilder::AppendChar(LPCSTR p) {
-  DWORD size = static_cast<DWORD>(CharacterBytes(p));
-  if (count_ + size > capacity_) {
-    DWORD grown = capacity_;
-    while (count_ + size > grown) {
-      if (grown > 0x7FFFFFFF) return E_OUTOFMEMORY;
-      grown *= 2;
-    }
-    LPSTR larger = static_cast<LPSTR>(CoTaskMemRealloc(bytes_, grown));
-    if (!larger) return E_OUTOFMEMORY;
-    bytes_ = larger;
-    capacity_ = grown;
+HRESULT TextBuilder::Grow(DWORD size) {
+  DWORD grown = capacity_;
+  while (count_ + size > grown) {
+    if (grown > 0x7FFFFFFF) return E_OUTOFMEMORY;
+    grown *= 2;
   }
-  for (DWORD i = 0; i < size; ++i) bytes_[count_++] = p[i];
+  LPSTR larger = static_cast<LPSTR>(CoTaskMemRealloc(bytes_, grown));
+  if (!larger) return E_OUTOFMEMORY;
+  bytes_ = larger;
+  capacity_ = grown;
   return S_OK;
 }
 

@@ -14,8 +14,8 @@ class TextBuilder {
   // Allocates `capacity` bytes (at least one, so that an empty text still has room for its NUL).
   HRESULT Start(DWORD capacity);
   // Appends the character at p, both bytes of a double-byte character. E_OUTOFMEMORY when the
-  // buffer cannot grow; the text so far is kept.
-  HRESULT AppendChar(LPCSTR p);
+  // buffer cannot grow; the text so far is kept. Inline: it runs once for every byte of a script.
+  inline HRESULT AppendChar(LPCSTR p);
   // Appends a UTF-16 text converted to the ANSI code page, without its terminator.
   HRESULT AppendText(LPCWSTR value);
   // Hands the text over: the caller frees it with CoTaskMemFree.
@@ -25,6 +25,9 @@ class TextBuilder {
   DWORD capacity() const { return capacity_; }
 
  private:
+  // Doubles the capacity until `size` more bytes fit.
+  HRESULT Grow(DWORD size);
+
   DWORD count_ = 0;
   DWORD capacity_ = 0;
   LPSTR bytes_ = nullptr;
@@ -33,3 +36,14 @@ class TextBuilder {
 // The bytes of the character at p: two after a lead byte of the ANSI code page, else one. A lead
 // byte just before the terminator stands alone, as CharNextA steps over it.
 inline int CharacterBytes(LPCSTR p) { return (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ? 2 : 1; }
+
+HRESULT TextBuilder::AppendChar(LPCSTR p) {
+  DWORD size = static_cast<DWORD>(CharacterBytes(p));
+  if (count_ + size > capacity_) {
+    HRESULT hr = Grow(size);
+    if (FAILED(hr)) return hr;
+  }
+  bytes_[count_++] = p[0];
+  if (size == 2) bytes_[count_++] = p[1];
+  return S_OK;
+}

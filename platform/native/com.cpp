@@ -1,11 +1,13 @@
 // The COM runtime: apartments per thread, in-process activation through the registry, task
 // memory with counters, and GUID texts.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "../testhooks.h"
 #include "com.h"
 #include "kernel.h"
 #include "layer.h"
@@ -19,6 +21,8 @@ extern "C" const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0
 namespace {
 
 thread_local int t_apartmentInits = 0;
+// Counted for the benchmarks of buffers that are meant never to grow.
+std::atomic<long> g_taskReallocations{0};
 
 struct Activation {
   std::mutex lock;
@@ -161,6 +165,7 @@ LPVOID WINAPI CoTaskMemRealloc(LPVOID block, SIZE_T size) {
     return nullptr;
   }
   if (native::AllocationFails("CoTaskMemRealloc")) return nullptr;
+  ++g_taskReallocations;
   return std::realloc(block, size);
 }
 
@@ -196,3 +201,5 @@ HRESULT WINAPI CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
 }
 
 }  // extern "C"
+
+long testhooks::TaskMemReallocations() { return g_taskReallocations.load(); }

@@ -1,13 +1,16 @@
 // The registry: a tree of keys with case-insensitive names, subkeys enumerated in sorted order,
 // values in the order they were first set, and handles that check their access rights.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../testhooks.h"
 #include "kernel.h"
 #include "layer.h"
 #include "registry.h"
@@ -152,11 +155,52 @@ Value* FindValue(Key& key, const char* name) {
 
 bool HasRight(REGSAM access, REGSAM right) { return (access & right) == right; }
 
+// The observer of registry call recording; set and cleared while no registry call runs.
+std::atomic<testhooks::RegistryCallObserver> g_observer{nullptr};
+void* g_observerContext = nullptr;
+
+DWORD GivenPointers(std::initializer_list<const void*> pointers) {
+  DWORD bits = 0, bit = 1;
+  for (const void* pointer : pointers) {
+    if (pointer) bits |= bit;
+    bit <<= 1;
+  }
+  return bits;
+}
+
+// Hands the call to the observer when the function returns, with the handle it opened.
+class RecordedCall {
+ public:
+  RecordedCall(const char* function, HKEY key, LPCSTR name, DWORD number, const BYTE* data, DWORD size,
+               DWORD outputs, PHKEY result = nullptr)
+      : observer_(g_observer.load(std::memory_order_acquire)),
+        record_{function, key, name, number, data, size, outputs, nullptr},
+        result_(result) {}
+  ~RecordedCall() {
+    if (!observer_) return;
+    record_.result = result_ ? *result_ : nullptr;
+    observer_(record_, g_observerContext);
+  }
+  RecordedCall(const RecordedCall&) = delete;
+  RecordedCall& operator=(const RecordedCall&) = delete;
+
+ private:
+  testhooks::RegistryCallObserver observer_;
+  testhooks::RegistryCallRecord record_;
+  PHKEY result_;
+};
+
 }  // namespace
+
+void testhooks::SetRegistryCallObserver(RegistryCallObserver observer, void* context) {
+  g_observerContext = context;
+  g_observer.store(observer, std::memory_order_release);
+}
 
 extern "C" {
 
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+  RecordedCall recorded("RegOpenKeyExA", key, subKey, access, nullptr, 0, 0, result);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   if (native::CallFails("RegOpenKeyExA")) return ERROR_ACCESS_DENIED;
@@ -176,6 +220,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY r
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
                             PHKEY result, LPDWORD disposition) {
+  RecordedCall recorded("RegCreateKeyExA", key, subKey, access, nullptr, 0, GivenPointers({disposition}), result);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   if (native::CallFails("RegCreateKeyExA")) return ERROR_ACCESS_DENIED;
@@ -204,6 +249,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
 // A failed close leaves nothing that the caller could close again: an injected failure still
 // gives the handle up, so a caller that treats the handle as gone leaks nothing.
 LONG WINAPI RegCloseKey(HKEY key) {
+  RecordedCall recorded("RegCloseKey", key, nullptr, 0, nullptr, 0, 0);
   bool fails = native::CallFails("RegCloseKey");
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
@@ -216,6 +262,7 @@ LONG WINAPI RegCloseKey(HKEY key) {
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  RecordedCall recorded("RegDeleteKeyA", key, subKey, 0, nullptr, 0, 0);
   if (!subKey) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegDeleteKeyA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
@@ -238,6 +285,7 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
 }
 
 LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
+  RecordedCall recorded("RegDeleteValueA", key, valueName, 0, nullptr, 0, 0);
   if (native::CallFails("RegDeleteValueA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
@@ -255,6 +303,8 @@ LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
 // A short buffer gives ERROR_MORE_DATA with the size needed and the buffer untouched.
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD dataSize) {
+  RecordedCall recorded("RegQueryValueExA", key, valueName, 0, nullptr, dataSize ? *dataSize : 0,
+                        GivenPointers({reserved, type, data, dataSize}));
   if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegQueryValueExA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
@@ -278,6 +328,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
 }
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+  RecordedCall recorded("RegSetValueExA", key, valueName, type, data, dataSize, 0);
   if (!data && dataSize) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegSetValueExA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
@@ -299,6 +350,8 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
 
 LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
                           LPDWORD classChars, PFILETIME lastWriteTime) {
+  RecordedCall recorded("RegEnumKeyExA", key, nullptr, index, nullptr, nameChars ? *nameChars : 0,
+                        GivenPointers({name, nameChars, nullptr, keyClass, classChars, lastWriteTime}));
   if (!name || !nameChars) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegEnumKeyExA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
@@ -321,6 +374,8 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, 
 
 LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameChars, LPDWORD reserved,
                           LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+  RecordedCall recorded("RegEnumValueA", key, nullptr, index, nullptr, valueNameChars ? *valueNameChars : 0,
+                        GivenPointers({valueName, valueNameChars, reserved, type, data, dataSize}));
   if (!valueName || !valueNameChars || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegEnumValueA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
@@ -350,6 +405,9 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classChars, LPDWO
                              LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
                              LPDWORD maxValueNameChars, LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes,
                              PFILETIME lastWriteTime) {
+  RecordedCall recorded("RegQueryInfoKeyA", key, nullptr, 0, nullptr, 0,
+                        GivenPointers({keyClass, classChars, nullptr, subKeys, maxSubKeyChars, maxClassChars, values,
+                                       maxValueNameChars, maxValueBytes, securityDescriptorBytes, lastWriteTime}));
   if (native::CallFails("RegQueryInfoKeyA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);

@@ -53,8 +53,16 @@ char UpperChar(UINT codePage, char c) {
 
 // Converts with iconv; bytes that the code page does not define map one to one (1252's holes
 // are U+0081 and the like on Windows too).
+// Every code page the layer knows but 932 keeps ASCII as it is, and 932 everywhere but "\\" and
+// "~"; text without those and without bytes over 0x7F needs no converter, which would cost far
+// more to open than the text to convert.
+bool IsPlainAscii(UINT codePage, unsigned c) { return c < 0x80 && (codePage != 932 || (c != 0x5C && c != 0x7E)); }
+
 std::u16string ToUtf16(UINT codePage, const char* source, std::size_t bytes) {
   std::u16string out;
+  std::size_t plain = 0;
+  while (plain < bytes && IsPlainAscii(codePage, static_cast<unsigned char>(source[plain]))) ++plain;
+  if (plain == bytes) return std::u16string(source, source + bytes);
   iconv_t cd = iconv_open("UTF-16LE", IconvName(codePage));
   if (cd == reinterpret_cast<iconv_t>(-1)) return out;
   char* in = const_cast<char*>(source);
@@ -77,6 +85,9 @@ std::u16string ToUtf16(UINT codePage, const char* source, std::size_t bytes) {
 
 std::string FromUtf16(UINT codePage, const char16_t* source, std::size_t chars, bool* usedDefault) {
   std::string out;
+  std::size_t plain = 0;
+  while (plain < chars && IsPlainAscii(codePage, source[plain])) ++plain;
+  if (plain == chars) return std::string(source, source + chars);
   iconv_t cd = iconv_open(IconvName(codePage), "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return out;
   char* in = reinterpret_cast<char*>(const_cast<char16_t*>(source));
