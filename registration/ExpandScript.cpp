@@ -42,7 +42,9 @@ HRESULT ExpandScript(const ReplacementMap& map, LPCSTR script, LPSTR* expanded) 
     }
     if (FAILED(hr)) return hr;
   }
-  hr = output.AppendChar("");
+  // The terminator is a one-byte character; the second zero only keeps the read in bounds.
+  static const char kTerminator[2] = {'\0', '\0'};
+  hr = output.AppendChar(kTerminator);
   if (FAILED(hr)) return hr;
   *expanded = output.Release();
   return S_OK;
