@@ -10,3 +10,11 @@ zav_test(library_script_tests
   registration/LibraryScriptTest.cpp
 )
 set_tests_properties(library_script_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+# DllRegisterServer and DllUnregisterServer: the class's real entries and the type library's
+# registration under HKCR.
+zav_test(server_registration_tests
+  registration/RegistryDump.cpp
+  registration/ServerRegistrationTest.cpp
+  support/ScratchFiles.cpp
+)
+set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK "zavabout_class_registration;ZAVAboutRegistration")
