@@ -264,7 +264,7 @@ TEST(RegistryResource, DoubleSingleQuotesWritesEachQuoteTwice) {
   }
 }
 
-// A module, a resource or a resource type that is not there: the loader's error as an HRESULT,
+// A file, a resource or a resource type that is not there: the loader's error as an HRESULT,
 // nothing written and the data handle given back.
 TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
   LoadedLibrary library;
@@ -272,14 +272,14 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
   ReplacementMap map;
   WideText path(ProductDllPath());
   LPCWSTR module = path.units;
+  WideText missing(DirectoryOf(ProductDllPath()) + "Missing.dll");
   const struct {
     LPCWSTR module;
     WORD id;
     LPCWSTR type;
     HRESULT expected;
   } kCases[] = {
-      {L"Z:\\no\\such\\folder\\Missing.dll", 101, L"REGISTRY",
-       HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+      {missing.units, 101, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
       {module, 102, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND)},
       {module, 101, L"NOSUCHTYPE", HRESULT_FROM_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND)},
   };
@@ -288,9 +288,9 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
         << Narrow(c.module) << " " << c.id << " " << Narrow(c.type);
   }
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-  if constexpr (testhooks::kPlatformHooks) {
-    EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
-  }
+#ifndef _WIN32
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
+#endif
 }
 
 TEST(ModuleTypeLibrary, HelpDirectoryEndsAfterTheLastSeparator) {
@@ -397,5 +397,103 @@ TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {
   EXPECT_EQ(RegisterClassTable(nullptr, TRUE), E_INVALIDARG);
   EXPECT_EQ(UnregisterClassTable(nullptr, TRUE), E_INVALIDARG);
 }
+
+#ifndef _WIN32
+// oleaut32.dll of the layer without the export UnRegisterTypeLib, put back when the test ends.
+class OleAutWithoutUnRegisterTypeLib {
+ public:
+  OleAutWithoutUnRegisterTypeLib() { testhooks::RegisterNativeModule("oleaut32.dll", nullptr, Exports(false), nullptr); }
+  ~OleAutWithoutUnRegisterTypeLib() { testhooks::RegisterNativeModule("oleaut32.dll", nullptr, Exports(true), nullptr); }
+
+ private:
+  static const testhooks::ModuleExport* Exports(bool withUnRegister) {
+#define OLEAUT_EXPORT(name) {#name, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&name))}
+    static const testhooks::ModuleExport kExports[] = {
+        OLEAUT_EXPORT(SysAllocString), OLEAUT_EXPORT(SysAllocStringLen), OLEAUT_EXPORT(SysFreeString),
+        OLEAUT_EXPORT(SysStringLen),   OLEAUT_EXPORT(VarUI4FromStr),     OLEAUT_EXPORT(LoadTypeLib),
+        OLEAUT_EXPORT(LoadRegTypeLib), OLEAUT_EXPORT(QueryPathOfRegTypeLib), OLEAUT_EXPORT(RegisterTypeLib),
+        OLEAUT_EXPORT(VariantInit),    OLEAUT_EXPORT(VariantClear),      OLEAUT_EXPORT(UnRegisterTypeLib),
+        {nullptr, nullptr},
+    };
+#undef OLEAUT_EXPORT
+    static testhooks::ModuleExport withoutUnRegister[sizeof(kExports) / sizeof(kExports[0])];
+    if (withUnRegister) return kExports;
+    std::size_t last = sizeof(kExports) / sizeof(kExports[0]) - 2;  // UnRegisterTypeLib
+    for (std::size_t i = 0; i < last; ++i) withoutUnRegister[i] = kExports[i];
+    withoutUnRegister[last] = {nullptr, nullptr};
+    return withoutUnRegister;
+  }
+};
+
+TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibraryStays) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  {
+    OleAutWithoutUnRegisterTypeLib oleAut;
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+  }
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
+  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
+}
+
+// The error that a failed loader or resource call of the layer leaves behind.
+HRESULT LoaderFailure(const std::string& call) {
+  if (call == "LoadLibraryExA" || call == "LoadResource") return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+  if (call == "FindResourceA") return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (call == "SizeofResource") return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+  return S_OK;
+}
+
+// Every allocation and platform call of a registration failing in turn: the failure is reported
+// (a resource that cannot be read as the loader's error), and nothing is left open or allocated.
+TEST_F(ServerRegistration, RegisterFaultSweepReportsFailuresAndLeaksNothing) {
+  LoadedLibrary library;
+  // Binds oleaut32 first: the library keeps that one reference for its life.
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  HRESULT hr = S_OK;
+  int failures = 0;
+  int runs = SweepFaults([&] { hr = DllRegisterServer(); },
+                         [&](const FaultRun& run) {
+                           if (run.clean()) {
+                             EXPECT_EQ(hr, S_OK);
+                             ExpectRegisteredAt(ProductDllPath());
+                           } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
+                             // The script was never read: that must be reported, as the loader's error.
+                             EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
+                             if (LoaderFailure(run.failed) != S_OK) {
+                               EXPECT_EQ(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+                             }
+                           } else if (run.failed == "RegisterTypeLib") {
+                             EXPECT_EQ(hr, TYPE_E_REGISTRYACCESS);
+                           }
+                           failures += FAILED(hr);
+                           RemoveRegistration();
+                         });
+  RecordProperty("runs", runs);
+  EXPECT_GT(runs, 50);
+  EXPECT_GT(failures, 10);
+}
+
+TEST_F(ServerRegistration, UnregisterFaultSweepIsAlwaysSOkAndLeaksNothing) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  HRESULT hr = E_FAIL;
+  int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
+                         [&](const FaultRun& run) {
+                           EXPECT_EQ(hr, S_OK) << run.n << " " << run.failed;
+                           if (run.clean()) {
+                             EXPECT_TRUE(NothingRegistered());
+                           }
+                           RemoveRegistration();
+                           EXPECT_EQ(DllRegisterServer(), S_OK);
+                         });
+  RecordProperty("runs", runs);
+  EXPECT_GT(runs, 50);
+}
+#endif
 
 }  // namespace

@@ -14,6 +14,7 @@ set_tests_properties(library_script_tests PROPERTIES RESOURCE_LOCK zavabout_clas
 # registration under HKCR.
 zav_test(server_registration_tests
   registration/RegistryDump.cpp
+  registration/ClassCategoriesTest.cpp
   registration/ServerRegistrationTest.cpp
   support/ScratchFiles.cpp
 )
