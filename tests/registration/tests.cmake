@@ -3,6 +3,8 @@ zav_test(registration_tests
   registration/ExpandScriptTest.cpp
   registration/KeyOperationsTest.cpp
   registration/RegistryScriptTest.cpp
+  registration/ResourceInventoryTest.cpp
+  support/ScratchFiles.cpp
 )
 # Writes the class's real entries under HKCR: never at the same time as another test that does.
 zav_test(library_script_tests
