@@ -29,8 +29,8 @@ HRESULT LoadUnderLock(TypeInfoCache* cache, LCID lcid) {
   ITypeInfo* info2 = nullptr;
   if (SUCCEEDED(info->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&info2)))) *info.put() = info2;
   BuildNameCache(cache, info.get());
+  info->AddRef();  // the cache's own reference, taken before any reader can see the pointer
   InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&cache->typeInfo), info.get());
-  info.get()->AddRef();  // the cache's own reference
   return S_OK;
 }
 
@@ -103,6 +103,7 @@ HRESULT DispatchGetTypeInfo(TypeInfoCache* cache, UINT index, LCID lcid, ITypeIn
 }
 
 HRESULT DispatchGetIDsOfNames(TypeInfoCache* cache, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) {
+  if (count > 0 && (!names || !dispids)) return E_POINTER;
   HRESULT hr = S_OK;
   if (!LoadedTypeInfo(cache)) hr = LoadTypeInfo(cache, lcid);
   ITypeInfo* info = LoadedTypeInfo(cache);

@@ -29,7 +29,8 @@ void BuildNameCache(TypeInfoCache* cache, ITypeInfo* info);
 // The termination function: releases the type information and the name table. Idempotent.
 void ReleaseTypeInfoCache(void* cache);
 
-// The four IDispatch methods. `instance` is the interface on which Invoke was called.
+// The four IDispatch methods; a null out pointer (or name array) is E_POINTER. `instance` is the
+// interface on which Invoke was called.
 HRESULT DispatchGetTypeInfoCount(UINT* count);
 HRESULT DispatchGetTypeInfo(TypeInfoCache* cache, UINT index, LCID lcid, ITypeInfo** out);
 HRESULT DispatchGetIDsOfNames(TypeInfoCache* cache, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids);

@@ -313,6 +313,7 @@ BSTR Allocate(const Text& text) {
 char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 bool SameName(const Text& a, const OLECHAR* b) {
+  if (!b) return false;
   std::size_t i = 0;
   for (; i < a.size(); ++i) {
     if (!b[i] || Fold(a[i]) != Fold(static_cast<char16_t>(b[i]))) return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/ChildProcess.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
@@ -16,24 +17,6 @@
 namespace {
 
 std::string ProductFile(const char* name) { return WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/" + name); }
-
-// Runs a command line and waits for it; the exit code, or -1 when it could not start or hung.
-int RunAndWait(std::string commandLine, DWORD timeoutMs = 60000) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &code);
-  } else {
-    TerminateProcess(process.hProcess, 99);
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
-}
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -135,6 +118,31 @@ TEST_F(AboutBox, InProcessCallPassesANullParentOn) {
   std::vector<std::string> report = ReadLines(report_);
   EXPECT_TRUE(Contains(report, "call Show null 0")) << Joined(report);
   EXPECT_TRUE(Contains(report, "  text \"SKU: 33-44-55555\"")) << Joined(report);
+}
+
+// ZAVAbout.dll registered by regsvr32 for the length of a test, and unregistered again.
+class ExtensionRegistration {
+ public:
+  ExtensionRegistration() {
+    EXPECT_EQ(RunAndWait("regsvr32.exe /s \"" + ProductDllPath() + "\""), 0) << "regsvr32 ZAVAbout.dll";
+  }
+  ~ExtensionRegistration() {
+    EXPECT_EQ(RunAndWait("regsvr32.exe /s /u \"" + ProductDllPath() + "\""), 0) << "regsvr32 /u ZAVAbout.dll";
+  }
+};
+
+// The component creates ZAVExtension through COM and shows the one page it adds: the module list.
+TEST_F(AboutBox, ExtensionAddsTheModuleListPage) {
+  ExtensionRegistration registration;
+  InstallSkuFile("PRODUCT_SKU=21-07-55310\r\n");
+  std::vector<std::string> report = RunLauncher();
+  for (const char* line : {"extension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}: 1 page(s), AddPages 0x00000000",
+                           "page 1 \"Keldrun\"", "  columns \"Module Name\" | \"Version\" | \"Size\""}) {
+    EXPECT_TRUE(Contains(report, line)) << line << "\n" << Joined(report);
+  }
+  int rows = 0;
+  for (const std::string& line : report) rows += line.compare(0, 6, "  row ") == 0;
+  EXPECT_EQ(rows, 12) << Joined(report);
 }
 
 typedef int(WINAPI* DisplayAboutBoxFunction)(HWND);

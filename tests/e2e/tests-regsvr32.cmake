@@ -12,5 +12,5 @@ if(WIN32)
                    -P ${CMAKE_CURRENT_LIST_DIR}/Regsvr32RoundTrip.cmake)
   # It writes the class's keys and the type library's registration under HKEY_CLASSES_ROOT.
   set_tests_properties(regsvr32_round_trip PROPERTIES
-                       RESOURCE_LOCK "zavabout_class_registration;ZAVAboutRegistration" TIMEOUT 600)
+                       RESOURCE_LOCK zavabout_class_registration TIMEOUT 600)
 endif()

@@ -1,12 +1,16 @@
 // IDispatch of IZAVExtension, served from the registered type library ZAVABOUTLib 1.0.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "about/ZAVExtension.h"
 #include "module/DllEntry.h"
 #include "module/Identifiers.h"
 #include "module/ModuleState.h"
+#include "platform/testhooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 
@@ -136,6 +140,40 @@ TEST_F(DispatchTest, NameCountOfZeroWritesNothing) {
   DISPID id = 7;
   EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 0, 0x0409, &id), S_OK);
   EXPECT_EQ(id, 7);
+  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 1, 0x0409, nullptr), E_POINTER);
+  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 1, 0x0409, &id), E_POINTER);
+  EXPECT_EQ(id, 7);
+}
+
+// Many threads dispatch at once on objects of their own: the type information is loaded once and
+// every thread sees it with its complete name table.
+TEST_F(DispatchTest, ConcurrencyFirstUseLoadsOnce) {
+  RegisteredTypeLib registration;
+  constexpr int kThreads = 8;
+  std::atomic<bool> go{false};
+  std::vector<ITypeInfo*> seen(kThreads, nullptr);
+  std::vector<DISPID> ids(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      void* out = nullptr;
+      if (FAILED(CreateZAVExtension(nullptr, IID_IDispatch, &out))) return;
+      IDispatch* dispatch = static_cast<IDispatch*>(out);
+      while (!go.load()) std::this_thread::yield();
+      LPOLESTR names[] = {const_cast<LPOLESTR>(t % 2 ? L"Invoke" : L"invoke")};
+      dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &ids[t]);
+      dispatch->GetTypeInfo(0, 0x0409, &seen[t]);
+      dispatch->Release();
+    });
+  }
+  go = true;
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(ids[t], 0x60010003) << "thread " << t;
+    EXPECT_NE(seen[t], nullptr) << "thread " << t;
+    EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+    if (seen[t]) seen[t]->Release();
+  }
 }
 
 TEST_F(DispatchTest, InvokeIsTheTypeInformations) {
@@ -191,6 +229,37 @@ TEST_F(DispatchTest, AggregatedInstanceDispatchesAlike) {
   EXPECT_EQ(id, 0x60000001);
   dispatch->Release();
   shell->Release();
+}
+
+// At detach every node runs: the first releases the cache, the others find nothing to do.
+TEST(DispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
+#ifndef _WIN32
+  testhooks::Counters before = testhooks::ReadCounters();
+#endif
+  {
+    LoadedLibrary library;
+    void* out = nullptr;
+    ASSERT_EQ(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
+    IDispatch* dispatch = static_cast<IDispatch*>(out);
+    ITypeInfo* info = nullptr;
+    EXPECT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+    RegisteredTypeLib registration;
+    ASSERT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
+    info->Release();
+    dispatch->Release();
+    EXPECT_EQ(TermNodes(), 3);
+    EXPECT_NE(ZAVExtension::typeInfo.names, nullptr);
+  }
+  EXPECT_EQ(ZAVExtension::typeInfo.typeInfo, nullptr);
+  EXPECT_EQ(ZAVExtension::typeInfo.names, nullptr);
+  EXPECT_EQ(ZAVExtension::typeInfo.nameCount, 0);
+#ifndef _WIN32
+  testhooks::Counters after = testhooks::ReadCounters();
+  EXPECT_EQ(after.bstrs, before.bstrs) << "the names are freed";
+  EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the nodes, the table and the type library are freed";
+  EXPECT_EQ(after.loadedModules, before.loadedModules) << "oleaut32 is given back with the library";
+#endif
 }
 
 }  // namespace

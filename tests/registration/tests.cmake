@@ -20,4 +20,4 @@ zav_test(server_registration_tests
   registration/ServerRegistrationTest.cpp
   support/ScratchFiles.cpp
 )
-set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK "zavabout_class_registration;ZAVAboutRegistration")
+set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)

@@ -1,6 +1,6 @@
 // The type library of the built ZAVAbout.dll, registered for the length of a test and removed
 // afterwards. Test programs that register it, or rely on its not being registered, share one
-// prefix under Wine, so they take the ctest resource lock "ZAVAboutRegistration".
+// prefix under Wine, so they take the ctest resource lock zavabout_class_registration.
 #pragma once
 
 #include <string>

@@ -1,0 +1,1 @@
+zav_test(typelib_tests platform/TypeLibConformanceTest.cpp support/ScratchFiles.cpp)
