@@ -1,6 +1,8 @@
 #include "ClassTable.h"
 
 #include "../about/ZAVExtension.h"
+#include "../registration/RegistryResource.h"
+#include "../resources/resource.h"
 #include "ClassFactory.h"
 #include "Identifiers.h"
 
@@ -9,13 +11,15 @@ namespace {
 const char* NoDescription() { return nullptr; }
 const CategoryMapEntry* NoCategories() { return nullptr; }
 void NoClassInitTerm(BOOL) {}
+// The library's path reaches the script through the record of this process.
+HRESULT UpdateZAVExtensionRegistry(BOOL registering) {
+  return ApplyRegistryResource(activeModule, IDR_ZAVEXTENSION, registering);
+}
 
 }  // namespace
 
-// updateRegistry (registry script 101) is null until server registration supplies it; only
-// registration calls it.
 ObjectMapEntry classTable[] = {
-    {&CLSID_ZAVExtension, nullptr, CreateClassFactory, CreateZAVExtension, nullptr, NoDescription, NoCategories,
-     NoClassInitTerm},
+    {&CLSID_ZAVExtension, UpdateZAVExtensionRegistry, CreateClassFactory, CreateZAVExtension, nullptr, NoDescription,
+     NoCategories, NoClassInitTerm},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };

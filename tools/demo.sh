@@ -2,7 +2,7 @@
 # Shows the product's About box end to end: builds ZAVAbout.dll, the stand-in About-box component
 # and the launcher, prepares a demo install in a private Wine prefix (the DLL beside stand-ins for
 # the product's files, two of them left out; InstallDir; ZAVSESS.TXT; regsvr32 of the
-# components) and runs the launcher. With a display the box appears in a window; without one it
+# components, regsvr32 /u again at the end) and runs the launcher. With a display the box appears in a window; without one it
 # runs on a private Xvfb, saves a PNG of each page and prints what the box showed.
 #   bash tools/demo.sh            (ZAV_DEMO_XVFB=1 forces the Xvfb run even with a display)
 set -euo pipefail
@@ -24,7 +24,14 @@ mkdir -p "$demo"
 . tools/wine-env.sh "$demo"
 
 xvfb_pid=
+registered=
 cleanup() {
+  # Both components leave the prefix's registry as regsvr32 /u leaves it.
+  if [ -n "$registered" ]; then
+    wine regsvr32 /s /u 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || echo "regsvr32 /u ZAVAbout.dll failed" >&2
+    wine regsvr32 /s /u 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || echo "regsvr32 /u AboutPanel.dll failed" >&2
+    echo "unregistered ZAVAbout.dll and AboutPanel.dll"
+  fi
   wineserver -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
 }
@@ -66,16 +73,11 @@ echo "install directory: C:\\Program Files\\Varnholt\\Keldrun\\ ($(ls "$install_
 
 wine regsvr32 /s 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || { echo "regsvr32 AboutPanel.dll failed" >&2; exit 1; }
 echo "registered AboutPanel.dll"
-if wine regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll'; then
-  echo "registered ZAVAbout.dll"
-else
-  # Until the DLL registers itself, the demo writes the class's server entry for this prefix.
-  class_key='HKCR\CLSID\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}'
-  wine reg add "$class_key" /ve /d 'ZAVExtension Class' /f >/dev/null
-  wine reg add "$class_key\InprocServer32" /ve /d 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' /f >/dev/null
-  wine reg add "$class_key\InprocServer32" /v ThreadingModel /d Apartment /f >/dev/null
-  echo "ZAVAbout.dll cannot register itself yet (regsvr32 exit $?): its class entry written for the demo"
-fi
+registered=1
+# The library registers itself: COM finds ZAVExtension, and with it the "Keldrun" page, only
+# through what DllRegisterServer writes.
+wine regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || { echo "regsvr32 ZAVAbout.dll failed" >&2; exit 1; }
+echo "registered ZAVAbout.dll"
 
 cd "$install_dir"
 if [ "$mode" = window ]; then

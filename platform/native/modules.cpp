@@ -305,11 +305,14 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
   Loader& loader = TheLoader();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
   Module* module = native::FindModule(loader, fileName);
+  bool asData =
+      (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
   if (!module) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
+    // A data-file load only opens the file, so a missing one is reported as a missing file.
+    SetLastError(asData ? ERROR_FILE_NOT_FOUND : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  if (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
+  if (asData) {
     ModuleHandle* data = new ModuleHandle{module, true};
     loader.handles.insert(data);
     ++native::Counters().loadedModules;

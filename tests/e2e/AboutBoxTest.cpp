@@ -120,29 +120,20 @@ TEST_F(AboutBox, InProcessCallPassesANullParentOn) {
   EXPECT_TRUE(Contains(report, "  text \"SKU: 33-44-55555\"")) << Joined(report);
 }
 
-// ZAVExtension's class entry, written for the test until the DLL registers itself.
-class ExtensionClassEntry {
+// ZAVAbout.dll registered by regsvr32 for the length of a test, and unregistered again.
+class ExtensionRegistration {
  public:
-  ExtensionClassEntry() {
-    HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    std::string path = ProductDllPath();
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   static_cast<DWORD>(path.size() + 1));
-    RegSetValueExA(key, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Apartment"), 10);
-    RegCloseKey(key);
+  ExtensionRegistration() {
+    EXPECT_EQ(RunAndWait("regsvr32.exe /s \"" + ProductDllPath() + "\""), 0) << "regsvr32 ZAVAbout.dll";
   }
-  ~ExtensionClassEntry() { RemoveTreeForTest(HKEY_CLASSES_ROOT, kClassKey); }
-
- private:
-  static constexpr const char* kClassKey = "CLSID\\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}";
+  ~ExtensionRegistration() {
+    EXPECT_EQ(RunAndWait("regsvr32.exe /s /u \"" + ProductDllPath() + "\""), 0) << "regsvr32 /u ZAVAbout.dll";
+  }
 };
 
 // The component creates ZAVExtension through COM and shows the one page it adds: the module list.
 TEST_F(AboutBox, ExtensionAddsTheModuleListPage) {
-  ExtensionClassEntry entry;
+  ExtensionRegistration registration;
   InstallSkuFile("PRODUCT_SKU=21-07-55310\r\n");
   std::vector<std::string> report = RunLauncher();
   for (const char* line : {"extension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}: 1 page(s), AddPages 0x00000000",

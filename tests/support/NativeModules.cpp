@@ -5,6 +5,7 @@
 #include "launcher/DisplayAboutBox.h"
 #include "module/DllEntry.h"
 #include "platform/testhooks.h"
+#include "registration/ServerRegistration.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ namespace {
 const testhooks::ModuleExport kZavAboutExports[] = {
     EXPORT(DllGetClassObject),
     EXPORT(DllCanUnloadNow),
+    EXPORT(DllRegisterServer),
+    EXPORT(DllUnregisterServer),
     EXPORT(DisplayAboutBox),
     {nullptr, nullptr},
 };

@@ -1,0 +1,499 @@
+// DllRegisterServer and DllUnregisterServer against the registry: the class's entries, the type
+// library's registration, and what stays when a step cannot be taken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "module/ClassTable.h"
+#include "module/ModuleState.h"
+#include "platform/testhooks.h"
+#include "registration/ModuleTypeLibrary.h"
+#include "registration/RegistryResource.h"
+#include "registration/ServerRegistration.h"
+#include "support/FaultSweep.h"
+#include "support/LoadedLibrary.h"
+#include "support/Platform.h"
+#include "support/ScratchFiles.h"
+#include "support/ScratchKey.h"
+#include "RegistryDump.h"
+
+namespace {
+
+const std::string kClassKey = "CLSID\\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}";
+const std::string kTypeLibKey = "TypeLib\\{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}";
+const std::string kInterfaceKey = "Interface\\{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640}";
+const char kProgId[] = "ZAVAbout.ZAVExtension.1";
+const char kIndependentProgId[] = "ZAVAbout.ZAVExtension";
+const char kAutomationProxy[] = "{00020424-0000-0000-C000-000000000046}";
+
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The class's keys of the registration table, for a library file at `module`.
+std::vector<std::string> ClassEntries(const std::string& module) {
+  const std::string& c = kClassKey;
+  return Sorted({
+      c,
+      c + "|@=S:ZAVExtension Class",
+      c + "\\InprocServer32",
+      c + "\\InprocServer32|@=S:" + module,
+      c + "\\InprocServer32|ThreadingModel=S:Apartment",
+      c + "\\ProgID",
+      c + "\\ProgID|@=S:ZAVAbout.ZAVExtension.1",
+      c + "\\Programmable",
+      c + "\\TypeLib",
+      c + "\\TypeLib|@=S:{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}",
+      c + "\\VersionIndependentProgID",
+      c + "\\VersionIndependentProgID|@=S:ZAVAbout.ZAVExtension",
+  });
+}
+
+const std::vector<std::string> kProgIdEntries = {
+    "ZAVAbout.ZAVExtension.1",
+    "ZAVAbout.ZAVExtension.1|@=S:ZAVExtension Class",
+    "ZAVAbout.ZAVExtension.1\\CLSID",
+    "ZAVAbout.ZAVExtension.1\\CLSID|@=S:{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
+};
+const std::vector<std::string> kIndependentProgIdEntries = {
+    "ZAVAbout.ZAVExtension",
+    "ZAVAbout.ZAVExtension|@=S:ZAVExtension Class",
+    "ZAVAbout.ZAVExtension\\CLSID",
+    "ZAVAbout.ZAVExtension\\CLSID|@=S:{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
+    "ZAVAbout.ZAVExtension\\CurVer",
+    "ZAVAbout.ZAVExtension\\CurVer|@=S:ZAVAbout.ZAVExtension.1",
+};
+
+// What RegisterTypeLib records for ZAVABOUTLib 1.0, locale 0, from `file` with `helpDirectory`.
+std::vector<std::string> TypeLibEntries(const std::string& file, const std::string& helpDirectory) {
+  const std::string& t = kTypeLibKey;
+  return Sorted({
+      t,
+      t + "\\1.0",
+      t + "\\1.0|@=S:ZAVAbout 1.0 Type Library",
+      t + "\\1.0\\0",
+      t + "\\1.0\\0\\win32",
+      t + "\\1.0\\0\\win32|@=S:" + file,
+      t + "\\1.0\\FLAGS",
+      t + "\\1.0\\FLAGS|@=S:0",
+      t + "\\1.0\\HELPDIR",
+      t + "\\1.0\\HELPDIR|@=S:" + helpDirectory,
+  });
+}
+
+// The dual interface, marshalled by the automation proxy.
+std::vector<std::string> InterfaceEntries() {
+  const std::string& i = kInterfaceKey;
+  return Sorted({
+      i,
+      i + "|@=S:IZAVExtension",
+      i + "\\ProxyStubClsid",
+      i + "\\ProxyStubClsid|@=S:" + kAutomationProxy,
+      i + "\\ProxyStubClsid32",
+      i + "\\ProxyStubClsid32|@=S:" + kAutomationProxy,
+      i + "\\TypeLib",
+      i + "\\TypeLib|@=S:{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}",
+      i + "\\TypeLib|Version=S:1.0",
+  });
+}
+
+// The library declares no flags (0). LIBFLAG_FHASDISKIMAGE (8) marks a library that was read
+// from a file; Wine's RegisterTypeLib, and the layer after it, record it too, so either is taken.
+std::vector<std::string> TypeLibDump() {
+  std::vector<std::string> lines = Sorted(DumpTree(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
+  for (std::string& line : lines) {
+    if (line == kTypeLibKey + "\\1.0\\FLAGS|@=S:8") line = kTypeLibKey + "\\1.0\\FLAGS|@=S:0";
+  }
+  return lines;
+}
+
+// UTF-16 text as ANSI, for comparing and printing (the layer's wchar_t is 16 bits wide, which
+// the C library's wide-string functions do not expect).
+std::string Narrow(LPCWSTR text) {
+  char narrow[2 * MAX_PATH] = {};
+  WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof(narrow), nullptr, nullptr);
+  return narrow;
+}
+
+// A path in UTF-16, as the type-library calls take it.
+struct WideText {
+  explicit WideText(const std::string& text) { MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, units, MAX_PATH); }
+  WCHAR units[MAX_PATH] = {};
+};
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
+
+void RemoveRegistration() {
+  for (const std::string& key : {std::string(kProgId), std::string(kIndependentProgId), kClassKey, kTypeLibKey,
+                                 kInterfaceKey})
+    RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
+}
+
+bool NothingRegistered() {
+  return !KeyExists(HKEY_CLASSES_ROOT, kProgId) && !KeyExists(HKEY_CLASSES_ROOT, kIndependentProgId) &&
+         !KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()) && !KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()) &&
+         !KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str());
+}
+
+// Every entry of the registration of a library at `module`, type library included.
+void ExpectRegisteredAt(const std::string& module) {
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kProgId), kProgIdEntries);
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kIndependentProgId), kIndependentProgIdEntries);
+  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str())), ClassEntries(module));
+  EXPECT_EQ(TypeLibDump(), TypeLibEntries(module, DirectoryOf(module)));
+  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+}
+
+// The names of the subkeys of a key, in enumeration order.
+std::vector<std::string> SubkeysOf(HKEY parent, const char* name) {
+  std::vector<std::string> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(parent, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  char subkey[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD size = sizeof(subkey);
+    if (RegEnumKeyExA(key, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.push_back(subkey);
+  }
+  RegCloseKey(key);
+  return Sorted(names);
+}
+
+// Each test starts and ends without the class's registration; under Wine this is the real HKCR,
+// which the test program shares through its ctest resource locks.
+class ServerRegistration : public testing::Test {
+ protected:
+  void SetUp() override { RemoveRegistration(); }
+  void TearDown() override { RemoveRegistration(); }
+};
+
+TEST_F(ServerRegistration, RegisterWritesExactlyTheClassEntriesAndTheTypeLibrary) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ExpectRegisteredAt(ProductDllPath());
+  if constexpr (testhooks::kPlatformHooks) {
+    // The layer's registry started empty: nothing else was written anywhere.
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, ""),
+              (std::vector<std::string>{"CLSID", "Interface", "TypeLib", kIndependentProgId, kProgId}));
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "CLSID"),
+              (std::vector<std::string>{"{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"}));
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "Interface"),
+              (std::vector<std::string>{"{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640}"}));
+  }
+}
+
+TEST_F(ServerRegistration, RegisteringTwiceLeavesWhatRegisteringOnceLeaves) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  std::vector<std::string> once = DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str());
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str()), once);
+  ExpectRegisteredAt(ProductDllPath());
+}
+
+TEST_F(ServerRegistration, RegisteringOverAnOlderRegistrationLeavesOnlyTheTableBeneathTheClassKey) {
+  SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\LocalServer32").c_str(), nullptr, "C:\\Old\\server.exe");
+  SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\Obsolete\\Deeper").c_str(), "Old", "x");
+  SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\Programmable\\Inner").c_str(), "Old", "x");
+  SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), nullptr, "C:\\Old\\ZAVAbout.dll");
+  SetStringForTest(HKEY_CLASSES_ROOT, kClassKey.c_str(), "Old", "x");
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ExpectRegisteredAt(ProductDllPath());
+}
+
+TEST_F(ServerRegistration, UnregisterRemovesEveryEntryAndKeepsClsid) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_TRUE(NothingRegistered()) << "left: " << ::testing::PrintToString(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+  EXPECT_EQ(DllUnregisterServer(), S_OK) << "once more, with nothing left to remove";
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+}
+
+TEST_F(ServerRegistration, UnregisterIsSOkWhenNeverRegistered) {
+  LoadedLibrary library;
+  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_TRUE(NothingRegistered());
+}
+
+TEST_F(ServerRegistration, UnregisterWithTheScriptsKeysGoneStillRemovesTheTypeLibrary) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  for (const std::string& key : {std::string(kProgId), std::string(kIndependentProgId), kClassKey})
+    RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
+  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_TRUE(NothingRegistered());
+}
+
+// A folder whose name holds a single quote: the script reads the doubled quote as one.
+TEST_F(ServerRegistration, ASingleQuoteInTheFolderIsRecordedOnce) {
+  ScratchFiles files;
+  files.MakeDirectory("O'Neill's Tools");
+  std::string module = files.PathOf("O'Neill's Tools\\ZAVAbout.dll");
+  if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), "O'Neill's Tools\\ZAVAbout.dll");
+  {
+    LoadedLibrary library(module);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ExpectRegisteredAt(module);
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+  }
+  EXPECT_TRUE(NothingRegistered());
+}
+
+TEST(RegistryResource, DoubleSingleQuotesWritesEachQuoteTwice) {
+  const struct {
+    LPCWSTR text;
+    LPCWSTR quoted;
+  } kCases[] = {
+      {L"", L""},
+      {L"C:\\Dir\\ZAVAbout.dll", L"C:\\Dir\\ZAVAbout.dll"},
+      {L"C:\\O'Neill\\ZAVAbout.dll", L"C:\\O''Neill\\ZAVAbout.dll"},
+      {L"''", L"''''"},
+      {L"'a'b'", L"''a''b''"},
+  };
+  for (const auto& c : kCases) {
+    WCHAR quoted[32];
+    for (WCHAR& unit : quoted) unit = L'#';
+    DoubleSingleQuotes(c.text, quoted);
+    EXPECT_EQ(Narrow(quoted), Narrow(c.quoted));
+  }
+}
+
+// A file, a resource or a resource type that is not there: the loader's error as an HRESULT,
+// nothing written and the data handle given back.
+TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
+  LoadedLibrary library;
+  ScratchKey scratch;
+  ReplacementMap map;
+  WideText path(ProductDllPath());
+  LPCWSTR module = path.units;
+  WideText missing(DirectoryOf(ProductDllPath()) + "Missing.dll");
+  const struct {
+    LPCWSTR module;
+    WORD id;
+    LPCWSTR type;
+    HRESULT expected;
+  } kCases[] = {
+      {missing.units, 101, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+      {module, 102, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND)},
+      {module, 101, L"NOSUCHTYPE", HRESULT_FROM_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND)},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RunRegistryResource(map, c.module, c.id, c.type, TRUE), c.expected)
+        << Narrow(c.module) << " " << c.id << " " << Narrow(c.type);
+  }
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+#ifndef _WIN32
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
+#endif
+}
+
+TEST(ModuleTypeLibrary, HelpDirectoryEndsAfterTheLastSeparator) {
+  const struct {
+    LPCWSTR path;
+    int length;
+  } kCases[] = {
+      {L"C:\\Dir\\ZAVAbout.dll", 7},
+      {L"ZAVAbout.dll", 0},
+      {L"", 0},
+      {L"C:ZAVAbout.dll", 2},
+      {L"Z:/work/build/ZAVAbout.dll", 14},
+      {L"\\\\server\\share\\Dir/ZAVAbout.dll", 19},
+      {L"C:\\Dir\\", 7},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(HelpDirectoryLength(c.path), c.length) << Narrow(c.path);
+  }
+}
+
+// A record for a library whose type library lives in another module.
+ModuleState RecordWithTypeLibraryIn(HMODULE typeLibModule) {
+  ModuleState state = {};
+  state.size = kModuleStateSize;
+  state.instance = activeModule->instance;
+  state.typeLibInstance = typeLibModule;
+  state.objectMap = classTable;
+  return state;
+}
+
+// A DLL without a type library of its own, in a folder of the test's; natively a module of the layer.
+class ModuleWithoutTypeLibrary : public ServerRegistration {
+ protected:
+  void SetUp() override {
+    ServerRegistration::SetUp();
+    path_ = files_.PathOf("Plain.dll");
+#ifdef _WIN32
+    files_.Copy(WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/AboutPanel.dll"), "Plain.dll");
+#else
+    static const testhooks::ModuleExport kNoExports[] = {{nullptr, nullptr}};
+    testhooks::RegisterNativeModule("Plain.dll", nullptr, kNoExports, nullptr);
+#endif
+    module_ = LoadLibraryA(path_.c_str());
+    ASSERT_NE(module_, nullptr) << path_ << " " << GetLastError();
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+#ifndef _WIN32
+    testhooks::UnregisterNativeModule("Plain.dll");
+#endif
+    ServerRegistration::TearDown();
+  }
+
+  ScratchFiles files_;
+  std::string path_;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(ModuleWithoutTypeLibrary, TheTlbFileBesideItIsRegisteredWithItsPathAndDirectory) {
+  files_.Copy(WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/ZAVAbout.tlb"), "Plain.tlb");
+  LoadedLibrary library;
+  ModuleState state = RecordWithTypeLibraryIn(module_);
+
+  BSTR path = nullptr;
+  ITypeLib* typeLib = nullptr;
+  ASSERT_EQ(LoadModuleTypeLibrary(&state, &path, &typeLib), S_OK);
+  ASSERT_NE(typeLib, nullptr);
+  EXPECT_EQ(Narrow(path), files_.PathOf("Plain.tlb"));
+  typeLib->Release();
+  SysFreeString(path);
+
+  ASSERT_EQ(RegisterModuleTypeLibrary(&state), S_OK);
+  EXPECT_EQ(TypeLibDump(), TypeLibEntries(files_.PathOf("Plain.tlb"), files_.directory()));
+  EXPECT_EQ(UnregisterModuleTypeLibrary(&state), S_OK);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
+}
+
+TEST_F(ModuleWithoutTypeLibrary, WithoutATlbFileTheSecondLoadsFailureIsReported) {
+  LoadedLibrary library;
+  ModuleState state = RecordWithTypeLibraryIn(module_);
+  BSTR path = reinterpret_cast<BSTR>(1);
+  ITypeLib* typeLib = reinterpret_cast<ITypeLib*>(1);
+  HRESULT hr = LoadModuleTypeLibrary(&state, &path, &typeLib);
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  EXPECT_EQ(path, nullptr);
+  EXPECT_EQ(typeLib, nullptr);
+  EXPECT_EQ(RegisterModuleTypeLibrary(&state), hr);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
+  EXPECT_EQ(UnregisterModuleTypeLibrary(&state), hr);
+}
+
+// Unregistration goes on when the type library cannot be loaded: the class's entries still go.
+TEST_F(ModuleWithoutTypeLibrary, UnregisterWithoutALoadableTypeLibraryIsSOk) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ModuleState state = RecordWithTypeLibraryIn(module_);
+  EXPECT_EQ(UnregisterClassTable(&state, TRUE), S_OK);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str())) << "the library's own registration stays";
+}
+
+TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {
+  EXPECT_EQ(RegisterClassTable(nullptr, TRUE), E_INVALIDARG);
+  EXPECT_EQ(UnregisterClassTable(nullptr, TRUE), E_INVALIDARG);
+}
+
+#ifndef _WIN32
+// oleaut32.dll of the layer without the export UnRegisterTypeLib, put back when the test ends.
+class OleAutWithoutUnRegisterTypeLib {
+ public:
+  OleAutWithoutUnRegisterTypeLib() { testhooks::RegisterNativeModule("oleaut32.dll", nullptr, Exports(false), nullptr); }
+  ~OleAutWithoutUnRegisterTypeLib() { testhooks::RegisterNativeModule("oleaut32.dll", nullptr, Exports(true), nullptr); }
+
+ private:
+  static const testhooks::ModuleExport* Exports(bool withUnRegister) {
+#define OLEAUT_EXPORT(name) {#name, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&name))}
+    static const testhooks::ModuleExport kExports[] = {
+        OLEAUT_EXPORT(SysAllocString), OLEAUT_EXPORT(SysAllocStringLen), OLEAUT_EXPORT(SysFreeString),
+        OLEAUT_EXPORT(SysStringLen),   OLEAUT_EXPORT(VarUI4FromStr),     OLEAUT_EXPORT(LoadTypeLib),
+        OLEAUT_EXPORT(LoadRegTypeLib), OLEAUT_EXPORT(QueryPathOfRegTypeLib), OLEAUT_EXPORT(RegisterTypeLib),
+        OLEAUT_EXPORT(VariantInit),    OLEAUT_EXPORT(VariantClear),      OLEAUT_EXPORT(UnRegisterTypeLib),
+        {nullptr, nullptr},
+    };
+#undef OLEAUT_EXPORT
+    static testhooks::ModuleExport withoutUnRegister[sizeof(kExports) / sizeof(kExports[0])];
+    if (withUnRegister) return kExports;
+    std::size_t last = sizeof(kExports) / sizeof(kExports[0]) - 2;  // UnRegisterTypeLib
+    for (std::size_t i = 0; i < last; ++i) withoutUnRegister[i] = kExports[i];
+    withoutUnRegister[last] = {nullptr, nullptr};
+    return withoutUnRegister;
+  }
+};
+
+TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibraryStays) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  {
+    OleAutWithoutUnRegisterTypeLib oleAut;
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+  }
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
+  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
+}
+
+// The error that a failed loader or resource call of the layer leaves behind.
+HRESULT LoaderFailure(const std::string& call) {
+  if (call == "LoadLibraryExA" || call == "LoadResource") return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+  if (call == "FindResourceA") return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
+  if (call == "SizeofResource") return HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE);
+  return S_OK;
+}
+
+// Every allocation and platform call of a registration failing in turn: the failure is reported
+// (a resource that cannot be read as the loader's error), and nothing is left open or allocated.
+TEST_F(ServerRegistration, RegisterFaultSweepReportsFailuresAndLeaksNothing) {
+  LoadedLibrary library;
+  // Binds oleaut32 first: the library keeps that one reference for its life.
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  HRESULT hr = S_OK;
+  int failures = 0;
+  int runs = SweepFaults([&] { hr = DllRegisterServer(); },
+                         [&](const FaultRun& run) {
+                           if (run.clean()) {
+                             EXPECT_EQ(hr, S_OK);
+                             ExpectRegisteredAt(ProductDllPath());
+                           } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
+                             // The script was never read: that must be reported, as the loader's error.
+                             EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
+                             if (LoaderFailure(run.failed) != S_OK) {
+                               EXPECT_EQ(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+                             }
+                           } else if (run.failed == "RegisterTypeLib") {
+                             EXPECT_EQ(hr, TYPE_E_REGISTRYACCESS);
+                           }
+                           failures += FAILED(hr);
+                           RemoveRegistration();
+                         });
+  RecordProperty("runs", runs);
+  EXPECT_GT(runs, 50);
+  EXPECT_GT(failures, 10);
+}
+
+TEST_F(ServerRegistration, UnregisterFaultSweepIsAlwaysSOkAndLeaksNothing) {
+  LoadedLibrary library;
+  ASSERT_EQ(DllRegisterServer(), S_OK);
+  HRESULT hr = E_FAIL;
+  int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
+                         [&](const FaultRun& run) {
+                           EXPECT_EQ(hr, S_OK) << run.n << " " << run.failed;
+                           if (run.clean()) {
+                             EXPECT_TRUE(NothingRegistered());
+                           }
+                           RemoveRegistration();
+                           EXPECT_EQ(DllRegisterServer(), S_OK);
+                         });
+  RecordProperty("runs", runs);
+  EXPECT_GT(runs, 50);
+}
+#endif
+
+}  // namespace
