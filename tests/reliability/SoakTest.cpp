@@ -87,6 +87,18 @@ int UseTheClassOnce(GetClassObjectFunction getClassObject) {
   return SUCCEEDED(hr) ? static_cast<int>(pages.size()) : -3;
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// HKEY_CLASSES_ROOT as `reg export` writes it.
+std::string ExportClassesRoot(const std::string& file) {
+  std::string windowsFile = WindowsPath(file);
+  EXPECT_EQ(RunAndWait("reg.exe export HKCR \"" + windowsFile + "\" /y"), 0) << "reg export to " << windowsFile;
+  return ReadWholeFile(windowsFile);
+}
+
 void Report(const char* what, const ProcessUsage& early, const ProcessUsage& late) {
   std::printf("%s: handles %lu -> %lu, private bytes %lu -> %lu\n", what, static_cast<unsigned long>(early.handles),
               static_cast<unsigned long>(late.handles), static_cast<unsigned long>(early.privateBytes),
@@ -115,6 +127,31 @@ TEST(Soak, ClassObjectsInstancesAndPagesLeaveNothingBehind) {
   EXPECT_LE(late.handles, early.handles) << "handles grew from " << early.handles << " to " << late.handles;
   EXPECT_LE(late.privateBytes, early.privateBytes + kPrivateBytesSlack)
       << "private bytes grew from " << early.privateBytes << " to " << late.privateBytes;
+}
+
+TEST(Soak, RegistrationRoundsLeaveTheRegistryAsItWas) {
+  RealDll dll;
+  ASSERT_NE(dll.module(), nullptr) << GetLastError();
+  auto registerServer = dll.Export<NoArgumentFunction>("DllRegisterServer");
+  auto unregisterServer = dll.Export<NoArgumentFunction>("DllUnregisterServer");
+  ASSERT_TRUE(registerServer && unregisterServer);
+
+  const std::string work = std::string(ZAV_BINARY_DIR) + "/soak-registry-";
+  std::string before = ExportClassesRoot(work + "before.reg");
+  ASSERT_FALSE(before.empty());
+  ProcessUsage early = {};
+  for (int round = 1; round <= 100; ++round) {
+    ASSERT_EQ(registerServer(), S_OK) << "round " << round;
+    ASSERT_EQ(unregisterServer(), S_OK) << "round " << round;
+    if (round == 10) early = ReadUsage();
+  }
+  ProcessUsage late = ReadUsage();
+  Report("registration rounds 10 to 100", early, late);
+  EXPECT_LE(late.handles, early.handles) << "handles grew from " << early.handles << " to " << late.handles;
+  EXPECT_LE(late.privateBytes, early.privateBytes + kPrivateBytesSlack)
+      << "private bytes grew from " << early.privateBytes << " to " << late.privateBytes;
+  std::string after = ExportClassesRoot(work + "after.reg");
+  EXPECT_TRUE(before == after) << "HKEY_CLASSES_ROOT differs: compare " << work << "before.reg and after.reg";
 }
 
 }  // namespace
