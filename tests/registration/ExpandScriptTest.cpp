@@ -104,7 +104,8 @@ TEST(TextBuilder, StartsAtTheGivenCapacityAndDoubles) {
   for (const char* p = "abcde"; *p; ++p) ASSERT_EQ(builder.AppendChar(p), S_OK);
   EXPECT_EQ(builder.capacity(), 8u);
   EXPECT_EQ(builder.count(), 5u);
-  ASSERT_EQ(builder.AppendChar(""), S_OK);
+  const char terminator[2] = {};  // the second zero keeps the lead-byte test's read in bounds
+  ASSERT_EQ(builder.AppendChar(terminator), S_OK);
   TaskMemory<char> text(builder.Release());
   EXPECT_STREQ(text.get(), "abcde");
 }

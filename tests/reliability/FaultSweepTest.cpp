@@ -10,6 +10,8 @@
 
 #include "about/ZAVExtension.h"
 #include "launcher/ProductSku.h"
+#include "module/DllEntry.h"
+#include "module/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/AboutPanelDouble.h"
@@ -131,6 +133,34 @@ TEST(FaultSweep, AddPagesAnswersSOkAndEveryPageItGaveCanBeDestroyed) {
       });
   EXPECT_GT(runs, 1);
   extension->Release();
+}
+
+// Through the export, as COM calls it: a failed request caches nothing, so every failed run
+// leaves the counters as they were; the clean run ends the sweep with the object cached.
+TEST(FaultSweep, DllGetClassObjectCachesOnlyAWholeClassObject) {
+  LoadedLibrary library;
+  HRESULT hr = E_FAIL;
+  void* out = nullptr;
+  int runs = SweepFaults(
+      [&] {
+        out = reinterpret_cast<void*>(1);
+        hr = DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out);
+        if (SUCCEEDED(hr)) static_cast<IUnknown*>(out)->Release();
+      },
+      [&](const FaultRun& run) {
+        if (FAILED(hr)) {
+          EXPECT_EQ(hr, E_OUTOFMEMORY) << "opportunity " << run.n << " (" << run.failed << ")";
+          EXPECT_EQ(out, nullptr) << "opportunity " << run.n << " (" << run.failed << ")";
+        }
+        EXPECT_EQ(ReadLockCount(activeModule), 0) << "opportunity " << run.n << " (" << run.failed << ")";
+        if (run.clean()) {
+          EXPECT_EQ(hr, S_OK);
+        }
+      },
+      // The clean run leaves the class object cached by the module, as it should.
+      5000, /*lastRunMayKeep=*/true);
+  EXPECT_GT(runs, 1);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
 }  // namespace

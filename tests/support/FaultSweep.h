@@ -28,45 +28,47 @@ inline std::string DescribeCounters(const testhooks::Counters& c) {
          std::to_string(c.openHandles) + ", modules " + std::to_string(c.loadedModules);
 }
 
+// What a sweep makes fail: every fault opportunity, or allocations alone.
+enum class FaultKind { anyOpportunity, allocationsOnly };
+
 // Returns the number of runs; `operation()` performs the call under test, `check(run)` asserts
-// its outcome. `limit` bounds the sweep so that a fault that is retried forever still ends.
+// its outcome. `limit` bounds the sweep so that a fault that is retried forever still ends. With
+// `cleanRunMayKeep`, the last, clean run may keep what it made (a class object the module caches).
 template <class Operation, class Check>
-int SweepFaults(Operation operation, Check check, int limit = 5000) {
+int Sweep(FaultKind kind, Operation operation, Check check, int limit, bool cleanRunMayKeep) {
   for (int n = 1; n <= limit; ++n) {
     testhooks::Counters before = testhooks::ReadCounters();
-    testhooks::FailOpportunity(n);
+    if (kind == FaultKind::allocationsOnly) {
+      testhooks::FailAllocation(n);
+    } else {
+      testhooks::FailOpportunity(n);
+    }
     operation();
     FaultRun run{n, testhooks::LastFailedOpportunity()};
     testhooks::ClearFaults();
     check(run);
     testhooks::Counters after = testhooks::ReadCounters();
-    EXPECT_TRUE(SameCounters(before, after))
-        << "opportunity " << n << " (" << run.failed << ") leaked: before " << DescribeCounters(before)
-        << "; after " << DescribeCounters(after);
+    if (!run.clean() || !cleanRunMayKeep) {
+      EXPECT_TRUE(SameCounters(before, after))
+          << "opportunity " << n << " (" << run.failed << ") leaked: before " << DescribeCounters(before)
+          << "; after " << DescribeCounters(after);
+    }
     if (run.clean() || testing::Test::HasFatalFailure()) return n;
   }
   ADD_FAILURE() << "the sweep did not finish within " << limit << " runs";
   return limit;
 }
 
+// Every allocation and platform call failing in turn.
+template <class Operation, class Check>
+int SweepFaults(Operation operation, Check check, int limit = 5000, bool cleanRunMayKeep = false) {
+  return Sweep(FaultKind::anyOpportunity, operation, check, limit, cleanRunMayKeep);
+}
+
 // The same sweep over allocations alone, for operations whose platform calls belong to the layer
 // (a registry read inside LoadRegTypeLib, say) rather than to the code under test.
 template <class Operation, class Check>
 int SweepAllocationFaults(Operation operation, Check check, int limit = 5000) {
-  for (int n = 1; n <= limit; ++n) {
-    testhooks::Counters before = testhooks::ReadCounters();
-    testhooks::FailAllocation(n);
-    operation();
-    FaultRun run{n, testhooks::LastFailedOpportunity()};
-    testhooks::ClearFaults();
-    check(run);
-    testhooks::Counters after = testhooks::ReadCounters();
-    EXPECT_TRUE(SameCounters(before, after))
-        << "allocation " << n << " (" << run.failed << ") leaked: before " << DescribeCounters(before)
-        << "; after " << DescribeCounters(after);
-    if (run.clean() || testing::Test::HasFatalFailure()) return n;
-  }
-  ADD_FAILURE() << "the sweep did not finish within " << limit << " runs";
-  return limit;
+  return Sweep(FaultKind::allocationsOnly, operation, check, limit, false);
 }
 #endif
