@@ -14,14 +14,21 @@ if [ "${1:-}" = "--stop" ]; then
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  env -u DISPLAY wineboot -i >/dev/null 2>&1
+  env -u DISPLAY wineboot -i </dev/null >/dev/null 2>&1
   wineserver -w
 fi
 if [ "${1:-}" = "--display" ]; then
-  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 else
-  env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+  env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 fi
-# Keeps the server up between programs; it answers 2 when it is running already.
-wineserver -p || [ $? -eq 2 ]
+# The server that wrote the setting may have started its desktop with the driver of before (a new
+# prefix has no setting yet), and it keeps that driver for its life: start afresh. The new server
+# stays up between programs; it answers 2 when it is running already.
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
+# The first program of a server starts the prefix's services, which keep its output open for as
+# long as they run: let that be a program whose output goes nowhere.
+wine reg query 'HKCU\Software\Wine\Drivers' </dev/null >/dev/null 2>&1 || true
