@@ -2,6 +2,7 @@
 // cannot be made is a failure, and detaching the library gives its reference back.
 #include <gtest/gtest.h>
 
+#include "module/LastError.h"
 #include "module/OleAut.h"
 #include "platform/testhooks.h"
 #include "support/LoadedLibrary.h"
@@ -20,6 +21,25 @@ TEST(OleAutBinding, AnswersAsThePlatformFunctions) {
   ASSERT_NE(text.get(), nullptr);
   EXPECT_EQ(oleaut::SysStringLen(text.get()), 7u);
   EXPECT_EQ(oleaut::SysStringLen(nullptr), 0u);
+}
+
+// Only the low 16 bits of the code survive, in the Win32 facility, whatever the high bits were.
+TEST(LastErrorConversion, FoldsEveryCodeIntoTheWin32Facility) {
+  const struct {
+    DWORD code;
+    DWORD expected;
+  } kCases[] = {
+      {0, 0},
+      {ERROR_PROC_NOT_FOUND, 0x8007007F},
+      {0x0001000E, 0x8007000E},
+      {0x20000005, 0x80070005},
+      {0xC0000135, 0x80070135},
+      {0x8007000E, 0x8007000E},
+  };
+  for (const auto& c : kCases) {
+    SetLastError(c.code);
+    EXPECT_EQ(HResultFromLastError(), static_cast<HRESULT>(c.expected)) << std::hex << "last error 0x" << c.code;
+  }
 }
 
 #ifndef _WIN32
