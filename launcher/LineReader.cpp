@@ -1,5 +1,11 @@
 #include "LineReader.h"
 
+namespace {
+
+constexpr unsigned char kEndOfFile = 0x1A;  // CTRL+Z
+
+}  // namespace
+
 bool LineReader::Fill() {
   if (ended_) return false;
   position_ = 0;
@@ -15,6 +21,12 @@ bool LineReader::Fill() {
 int LineReader::Next() {
   if (position_ == length_ && !Fill()) return -1;
   unsigned char c = static_cast<unsigned char>(buffer_[position_++]);
+  if (c == kEndOfFile) {
+    // Text mode reads nothing at or after this character.
+    ended_ = true;
+    position_ = length_ = 0;
+    return -1;
+  }
   if (c != '\r') return c;
   // The LF of a CR LF pair may start the next block of the file.
   if (position_ == length_ && !Fill()) return '\r';

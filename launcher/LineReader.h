@@ -1,6 +1,6 @@
 // Lines of a file read through ReadFile the way a text-mode stream hands them out: a CR LF pair
-// arrives as a single LF (a lone CR stays as it is), and a line longer than the caller's buffer
-// comes in pieces.
+// arrives as a single LF (a lone CR stays as it is), a CTRL+Z (0x1A) ends the file, and a line
+// longer than the caller's buffer comes in pieces.
 #pragma once
 
 #include "../platform/win32.h"

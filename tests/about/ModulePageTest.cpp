@@ -95,10 +95,9 @@ TEST(ModulePageResources, DialogIsTheClassicTemplateOfThePage) {
     EXPECT_EQ(static_cast<short>(reader.Word()), c.cx) << c.text;
     EXPECT_EQ(static_cast<short>(reader.Word()), c.cy) << c.text;
     EXPECT_EQ(reader.Word(), c.id) << c.text;
-    // Class names compare without case; windres stores them in upper case, and the class of a
-    // CONTROL statement by name where LTEXT uses the predefined ordinal of "Static".
+    // Class names compare without case (windres stores them in upper case); the three static
+    // controls name their class by the predefined ordinal 0x0082.
     std::string className = reader.NameOrOrdinal();
-    if (lstrcmpiA(className.c_str(), "Static") == 0) className = "#130";
     EXPECT_EQ(lstrcmpiA(className.c_str(), c.className), 0) << c.text << ": " << className;
     EXPECT_EQ(reader.NameOrOrdinal(), c.text);
     EXPECT_EQ(reader.Word(), 0) << c.text;  // no creation data

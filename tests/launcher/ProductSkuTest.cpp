@@ -80,6 +80,9 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
       {"LF lines", "USER=ann\nPRODUCT_SKU=22-33-44444\nLANG=en\n", 1, "22-33-44444"},
       {"lone CR is part of the line", "PRODUCT_SKU=a\rb\r\n", 1, "a\rb"},
       {"CR at the end of the file stays", "PRODUCT_SKU=abc\r", 1, "abc\r"},
+      // A text-mode read ends the file at CTRL+Z.
+      {"CTRL+Z ends the value", "PRODUCT_SKU=05-13\x1A" "-40917\n", 1, "05-13"},
+      {"nothing after CTRL+Z is read", "USER=ann\n\x1A" "PRODUCT_SKU=12-34\n", 0, kUntouched},
       {"keyword inside a longer word", "OLD_PRODUCT_SKU_2=77-00\n", 1, "77-00"},
       {"lower-case keyword does not match", "product_sku=77-00\n", 0, kUntouched},
       {"two SKU lines: the first wins", "PRODUCT_SKU=first\nPRODUCT_SKU=second\n", 1, "first"},
@@ -222,6 +225,50 @@ TEST(ProductSku, EveryFailingCallGivesZeroAndClosesWhatWasOpened) {
   Lookup lookup = RunLookup();
   EXPECT_EQ(lookup.result, 1);
   EXPECT_EQ(lookup.sku, "05-13-40917");
+}
+
+}  // namespace
+#endif
+
+#ifdef _WIN32
+#include <cstdio>
+#include <vector>
+
+#include "launcher/LineReader.h"
+
+namespace {
+
+// The reader hands out the same pieces as the C runtime's text-mode stream on the same bytes.
+TEST(ProductSku, LinesArriveAsFromATextModeStream) {
+  const std::string contents[] = {
+      "a\r\nb\nc",
+      "a\rb\r\r\nc\r",
+      "PRODUCT_SKU=05-13\x1A" "-40917\r\nmore\r\n",
+      "x\n\x1A" "PRODUCT_SKU=12\n",
+      std::string(700, 'n') + "\r\nPRODUCT_SKU=1\r\n",
+  };
+  ScratchFiles files;
+  const std::string path = files.PathOf("lines.txt");
+  for (const std::string& content : contents) {
+    files.Write("lines.txt", content);
+    std::vector<std::string> expected;
+    FILE* stream = std::fopen(path.c_str(), "rt");
+    ASSERT_NE(stream, nullptr);
+    char piece[520];
+    while (std::fgets(piece, sizeof(piece), stream)) expected.push_back(piece);
+    std::fclose(stream);
+
+    std::vector<std::string> seen;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    {
+      LineReader reader(file);
+      while (reader.ReadLine(piece, sizeof(piece))) seen.push_back(piece);
+    }
+    CloseHandle(file);
+    EXPECT_EQ(seen, expected) << content.substr(0, 40);
+  }
 }
 
 }  // namespace
