@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "module/ClassTable.h"
+#include "module/LastError.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "registration/ModuleTypeLibrary.h"
@@ -291,6 +292,27 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
 #ifndef _WIN32
   EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
 #endif
+}
+
+// A failed resource call reports the thread's last error by its low 16 bits under the Win32
+// facility, also for a code whose high bit is set; no error at all is S_OK.
+TEST(RegistryResource, TheLastErrorBecomesAWin32HResultByItsLow16Bits) {
+  const struct {
+    DWORD code;
+    HRESULT expected;
+  } kCases[] = {
+      {0, S_OK},
+      {ERROR_FILE_NOT_FOUND, static_cast<HRESULT>(0x80070002)},
+      {0x12345, static_cast<HRESULT>(0x80072345)},
+      {0xC0000005, static_cast<HRESULT>(0x80070005)},
+      {0x8007000E, static_cast<HRESULT>(0x8007000E)},
+      {0xE0000203, static_cast<HRESULT>(0x80070203)},
+  };
+  for (const auto& c : kCases) {
+    SetLastError(c.code);
+    EXPECT_EQ(HResultFromLastError(), c.expected) << std::hex << c.code;
+  }
+  SetLastError(0);
 }
 
 TEST(ModuleTypeLibrary, HelpDirectoryEndsAfterTheLastSeparator) {
