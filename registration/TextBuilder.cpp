@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "../module/LastError.h"
+
 HRESULT TextBuilder::Start(DWORD capacity) {
   if (capacity == 0) capacity = 1;
   bytes_ = static_cast<LPSTR>(CoTaskMemAlloc(capacity));
@@ -31,7 +33,7 @@ HRESULT TextBuilder::AppendText(LPCWSTR value) {
   HRESULT hr = S_OK;
   if (!WideCharToMultiByte(CP_ACP, 0, value, -1, converted, size, nullptr, nullptr)) {
     // A value that cannot be converted is never written in part.
-    hr = HRESULT_FROM_WIN32(GetLastError());
+    hr = HResultFromLastError();
     if (SUCCEEDED(hr)) hr = E_FAIL;
   }
   for (LPCSTR p = converted; SUCCEEDED(hr) && *p; p += CharacterBytes(p)) hr = AppendChar(p);
