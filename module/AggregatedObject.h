@@ -64,11 +64,13 @@ class AggregatedObject final : public IUnknown {
   ContainedObject<Class> contained;
 };
 
-// A new shell for `outer`, asked for `iid` (IUnknown through IClassFactory::CreateInstance).
+// A new shell for `outer`, asked for `iid`. Only IUnknown can be handed out: any other interface
+// counts on the outer object, so the shell would go with the creator's own reference.
 template <class Class>
 HRESULT CreateAggregated(IUnknown* outer, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (!IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
   AggregatedObject<Class>* shell = new (std::nothrow) AggregatedObject<Class>(outer);
   if (!shell) return E_OUTOFMEMORY;
   shell->AddRef();

@@ -116,6 +116,15 @@ TEST_F(InstanceTest, AggregationNeedsIUnknown) {
   EXPECT_EQ(outer.refs, 1);
 }
 
+// The instance creator itself refuses too: a contained interface would outlive its shell.
+TEST_F(InstanceTest, AggregatedCreatorHandsOutOnlyTheShell) {
+  OuterObject outer;
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateZAVExtension(&outer, IID_IShellPropSheetExt, &out), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(LockCount(), 0);
+}
+
 TEST_F(InstanceTest, AggregatedShellHasItsOwnCountAndHoldsTheLibrary) {
   OuterObject outer;
   ASSERT_EQ(outer.Aggregate(factory_, IID_IUnknown), S_OK);
