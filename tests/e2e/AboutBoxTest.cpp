@@ -11,6 +11,7 @@
 #include "platform/win32.h"
 #include "support/ChildProcess.h"
 #include "support/LoadedLibrary.h"
+#include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
 
@@ -46,24 +47,18 @@ class AboutBox : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(RunAndWait("regsvr32.exe /s \"" + ProductFile("AboutPanel.dll") + "\""), 0) << "regsvr32 AboutPanel.dll";
-    RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+    RemoveProductKey();
     report_ = files_.PathOf("report.txt");
     SetEnvironmentVariableA("ZAV_ABOUTPANEL_REPORT", report_.c_str());
   }
   void TearDown() override {
     SetEnvironmentVariableA("ZAV_ABOUTPANEL_REPORT", nullptr);
-    RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+    RemoveProductKey();
     EXPECT_EQ(RunAndWait("regsvr32.exe /s /u \"" + ProductFile("AboutPanel.dll") + "\""), 0) << "regsvr32 /u";
   }
   void InstallSkuFile(const std::string& content) {
     files_.Write("ZAVSESS.TXT", content);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Varnholt\\TEV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(files_.directory().c_str()),
-                   static_cast<DWORD>(files_.directory().size() + 1));
-    RegCloseKey(key);
+    WriteInstallDir(files_.directory());
   }
   // The launcher in a process of its own; the report of what the box showed.
   std::vector<std::string> RunLauncher() {

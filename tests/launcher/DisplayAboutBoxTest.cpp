@@ -12,6 +12,7 @@
 #include "platform/testhooks.h"
 #include "support/AboutPanelDouble.h"
 #include "support/LoadedLibrary.h"
+#include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
 
@@ -74,7 +75,7 @@ class DisplayAboutBoxTest : public testing::Test {
   void TearDown() override {
     Restart();
     EXPECT_EQ(testhooks::OpenGdiObjects(), 0);
-    RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+    RemoveProductKey();
   }
   // Deletes the banner of the last run (the launcher never deletes it: the component may keep
   // it) and starts a fresh record.
@@ -84,13 +85,7 @@ class DisplayAboutBoxTest : public testing::Test {
   }
   void WriteSkuFile(const std::string& content) {
     files_.Write("ZAVSESS.TXT", content);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Varnholt\\TEV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(files_.directory().c_str()),
-                   static_cast<DWORD>(files_.directory().size() + 1));
-    RegCloseKey(key);
+    WriteInstallDir(files_.directory());
   }
 
   LoadedLibrary library_;
@@ -159,7 +154,7 @@ TEST_F(DisplayAboutBoxTest, DefaultSkuIsLoadedOnlyWhenTheFileGivesNone) {
   EXPECT_STREQ(testhooks::LastFailedOpportunity(), "") << "a fifth string was loaded";
   testhooks::ClearFaults();
 
-  RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt");
+  RemoveProductKey();
   Restart();
   testhooks::FailCall("LoadStringA", 1);
   EXPECT_EQ(display_(nullptr), 1);

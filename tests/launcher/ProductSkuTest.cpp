@@ -7,6 +7,7 @@
 
 #include "launcher/ProductSku.h"
 #include "platform/testhooks.h"
+#include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
 
@@ -29,13 +30,11 @@ class ProductKey {
   }
   // InstallDir as text; `withTerminator` false stores it without its NUL.
   void SetInstallDir(const std::string& directory, bool withTerminator = true) {
-    DWORD bytes = static_cast<DWORD>(directory.size() + (withTerminator ? 1 : 0));
-    LONG rc = RegSetValueExA(key_, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()), bytes);
-    EXPECT_EQ(rc, ERROR_SUCCESS);
+    WriteInstallDir(directory, withTerminator);
   }
 
  private:
-  static void Remove() { RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt"); }
+  static void Remove() { RemoveProductKey(); }
   HKEY key_ = nullptr;
 };
 

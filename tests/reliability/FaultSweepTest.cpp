@@ -17,6 +17,7 @@
 #include "support/AboutPanelDouble.h"
 #include "support/FaultSweep.h"
 #include "support/LoadedLibrary.h"
+#include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
 
@@ -29,15 +30,9 @@ class InstalledProduct {
  public:
   explicit InstalledProduct(const std::string& content) {
     files_.Write("ZAVSESS.TXT", content);
-    HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Varnholt\\TEV", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(files_.directory().c_str()),
-                   static_cast<DWORD>(files_.directory().size() + 1));
-    RegCloseKey(key);
+    WriteInstallDir(files_.directory());
   }
-  ~InstalledProduct() { RemoveTreeForTest(HKEY_LOCAL_MACHINE, "Software\\Varnholt"); }
+  ~InstalledProduct() { RemoveProductKey(); }
 
  private:
   ScratchFiles files_;
