@@ -119,6 +119,15 @@ HRESULT RegistryScript::NextToken(LPSTR buffer) { return ReadToken(buffer, kToke
 
 HRESULT RegistryScript::NextValueName(LPSTR buffer) { return ReadToken(buffer, kValueNameLimit, kNameBytes); }
 
+// After "Val": the value's name, then the "=" that must follow it, left in `token`.
+HRESULT RegistryScript::NextValueHead(LPSTR valueName, LPSTR token) {
+  HRESULT hr = NextValueName(valueName);
+  if (FAILED(hr)) return hr;
+  hr = NextToken(token);
+  if (FAILED(hr)) return hr;
+  return token[0] == '=' ? S_OK : DISP_E_EXCEPTION;
+}
+
 // Fails before a character is copied when `limit` bytes are already in the buffer, or when the
 // character's bytes and the terminator would not fit.
 HRESULT RegistryScript::ReadToken(LPSTR buffer, int limit, int bufferSize) {
@@ -214,11 +223,8 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
   }
   if (IsKeyword(token, "Val")) {
     char valueName[kNameBytes];
-    hr = NextValueName(valueName);
+    hr = NextValueHead(valueName, token);
     if (FAILED(hr)) return hr;
-    hr = NextToken(token);
-    if (FAILED(hr)) return hr;
-    if (token[0] != '=') return DISP_E_EXCEPTION;
     return WriteValue(parent, valueName, token);
   }
   if (HasBackslash(token)) return DISP_E_EXCEPTION;
@@ -273,11 +279,8 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
   }
   if (IsKeyword(token, "Val")) {
     char valueName[kNameBytes];
-    hr = NextValueName(valueName);
+    hr = NextValueHead(valueName, token);
     if (FAILED(hr)) return hr;
-    hr = NextToken(token);
-    if (FAILED(hr)) return hr;
-    if (token[0] != '=') return DISP_E_EXCEPTION;
     if (!parseOnly) RegDeleteValueA(parent, valueName);
     return SkipAssignment(token);
   }

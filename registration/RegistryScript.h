@@ -28,6 +28,7 @@ class RegistryScript {
   void SkipWhiteSpace();
   HRESULT NextToken(LPSTR buffer);
   HRESULT NextValueName(LPSTR buffer);
+  HRESULT NextValueHead(LPSTR valueName, LPSTR token);
   HRESULT ReadToken(LPSTR buffer, int limit, int bufferSize);
   HRESULT SkipAssignment(LPSTR token);
   HRESULT WriteValue(HKEY key, LPCSTR valueName, LPSTR token);
