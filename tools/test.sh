@@ -23,7 +23,9 @@ for sanitizer in address,undefined thread; do
     -DZAV_SANITIZE=$sanitizer >/dev/null
   cmake --build $tree -j "$jobs"
   if [ "$sanitizer" = thread ]; then
-    GTEST_FILTER='*Concurrency*' ctest --test-dir $tree --output-on-failure -j "$jobs"
+    # ThreadSanitizer's fixed shadow layout breaks on kernels that randomise mappings widely;
+    # without address randomisation (inherited by the test programs) it always fits.
+    GTEST_FILTER='*Concurrency*' setarch "$(uname -m)" -R ctest --test-dir $tree --output-on-failure -j "$jobs"
   else
     ctest --test-dir $tree --output-on-failure -j "$jobs"
   fi
