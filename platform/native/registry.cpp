@@ -123,16 +123,20 @@ std::shared_ptr<Key> Resolve(Registry& registry, HKEY handle, REGSAM* access) {
   return open->key;
 }
 
+// Windows splits a path after converting it to UTF-16, so the trail byte of a double-byte
+// character is never a separator: the path is stepped a whole character at a time.
 std::vector<std::string> SplitPath(const char* path) {
   std::vector<std::string> parts;
   std::string part;
-  for (const char* p = path ? path : ""; *p; ++p) {
+  for (const char* p = path ? path : ""; *p;) {
+    const char* next = CharNextA(p);
     if (*p == '\\') {
       if (!part.empty()) parts.push_back(part);
       part.clear();
     } else {
-      part.push_back(*p);
+      part.append(p, next);
     }
+    p = next;
   }
   if (!part.empty()) parts.push_back(part);
   return parts;

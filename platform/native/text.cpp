@@ -113,13 +113,22 @@ std::string FromUtf16(UINT codePage, const char16_t* source, std::size_t chars, 
 
 namespace native {
 
+// A double-byte character is compared as it stands: its trail byte may have the value of a
+// Latin letter, which is no letter there.
 int CompareNoCase(const char* a, const char* b) {
   UINT codePage = g_codePage.load();
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(LowerChar(codePage, *a));
-    unsigned char cb = static_cast<unsigned char>(LowerChar(codePage, *b));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) return 0;
+  for (;;) {
+    bool doubleA = IsLeadByte(codePage, static_cast<BYTE>(*a)) && a[1];
+    bool doubleB = IsLeadByte(codePage, static_cast<BYTE>(*b)) && b[1];
+    int bytes = doubleA || doubleB ? 2 : 1;
+    for (int i = 0; i < bytes; ++i) {
+      unsigned char ca = static_cast<unsigned char>(bytes == 2 ? a[i] : LowerChar(codePage, a[i]));
+      unsigned char cb = static_cast<unsigned char>(bytes == 2 ? b[i] : LowerChar(codePage, b[i]));
+      if (ca != cb) return ca < cb ? -1 : 1;
+      if (ca == 0) return 0;
+    }
+    a += bytes;
+    b += bytes;
   }
 }
 

@@ -2,6 +2,7 @@
 // on the native layer alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +74,28 @@ TEST(Registry, NamesCompareWithoutCase) {
   EXPECT_EQ(RegQueryValueExA(key, "valuename", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 2u);
   RegCloseKey(key);
+}
+
+// Code page 932: the trail bytes of 0x83 0x41 and 0x83 0x61 (two katakana) have the values of "A"
+// and "a", and that of 0x83 0x5C is "\\"; a name is one character of each, not letters or a path.
+TEST(Registry, DoubleByteNamesAreWholeCharacters) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  ScratchKey scratch;
+  RegCloseKey(Create(scratch.key(), "\x83\x41"));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(scratch.key(), "\x83\x61", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+      << "a different character, not the same letter in another case";
+  EXPECT_NE(lstrcmpiA("\x83\x41", "\x83\x61"), 0);
+  RegCloseKey(Create(scratch.key(), "\x83\x5C"));
+  std::vector<std::string> names;
+  char name[16];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = sizeof(name);
+    if (RegEnumKeyExA(scratch.key(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"\x83\x41", "\x83\x5C"})) << "0x83 0x5C is one name, not a path";
 }
 
 TEST(Registry, DeleteRefusesAKeyWithSubkeysAndTakesAnEmptyOne) {

@@ -5,6 +5,7 @@
 
 #include "module/Holders.h"
 #include "support/FaultSweep.h"
+#include "support/Platform.h"
 #include "platform/testhooks.h"
 #include "registration/ExpandScript.h"
 #include "registration/ReplacementMap.h"
@@ -145,10 +146,9 @@ TEST(ReplacementMap, KeepsItsOwnCopies) {
   EXPECT_EQ(U(map.Lookup("Module")), u"path");
 }
 
-#ifndef _WIN32
 // Code page 932: 0x83 0x25 is one katakana character whose second byte has the value of "%".
 TEST(ExpandScript, DoubleByteCharactersAreTakenWhole) {
-  testhooks::SetCodePage(932);
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
   ReplacementMap map;
   // U+30C6 U+30B9 U+30C8 are 0x83 0x65, 0x83 0x58, 0x83 0x67 in code page 932.
   ASSERT_EQ(map.Add(L"Module", L"\x30C6\x30B9\x30C8"), S_OK);
@@ -170,6 +170,7 @@ TEST(ExpandScript, DoubleByteCharactersAreTakenWhole) {
   }
 }
 
+#ifndef _WIN32
 TEST(ExpandScriptFaults, EveryFailureIsOutOfMemoryAndLeavesNothing) {
   const std::string script = "a%Module%b%%c";
   const std::string expected = "a" + std::string(300, 'm') + "b%c";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "registration/RegistryScript.h"
+#include "support/Platform.h"
 #include "support/ScratchKey.h"
 #include "RegistryDump.h"
 
@@ -43,6 +44,17 @@ TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
   EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff", "\\Top|Number=D:42",
                                "\\Top|Text=S:It's", "\\Top\\Child", "\\Top\\Child\\Grand",
                                "\\Top\\Child\\Grand|@=S:x"}));
+}
+
+// Code page 932: 0x83 0x5C is one katakana character whose second byte has the value of "\\"; in a
+// key name, a value name or a value it is never taken for a separator.
+TEST_F(ScriptTest, DoubleByteNamesAreTakenWhole) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  ASSERT_EQ(Register("\x83\x5C\x83\x74\x83\x67 = s 'a\x83\x5C" "b' { val '\x83\x5C' = s x }"), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\\x83\x5C\x83\x74\x83\x67", "\\\x83\x5C\x83\x74\x83\x67|@=S:a\x83\x5C" "b",
+                               "\\\x83\x5C\x83\x74\x83\x67|\x83\x5C=S:x"}));
+  ASSERT_EQ(Unregister("\x83\x5C\x83\x74\x83\x67"), S_OK);
+  EXPECT_EQ(Contents(), Lines{});
 }
 
 TEST_F(ScriptTest, RegisteringTwiceEqualsOnce) {

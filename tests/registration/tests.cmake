@@ -21,3 +21,4 @@ zav_test(server_registration_tests
   support/ScratchFiles.cpp
 )
 set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+zav_test_in_code_page_932(registration_tests *DoubleByte*)

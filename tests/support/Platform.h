@@ -1,7 +1,14 @@
 // What a test may need to know about the platform it runs on.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #include "platform/win32.h"
+#ifndef _WIN32
+#include "platform/testhooks.h"
+#endif
 
 // True in a Windows program running under Wine (ntdll exports wine_get_version).
 inline bool RunningUnderWine() {
@@ -10,5 +17,19 @@ inline bool RunningUnderWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 #else
   return false;
+#endif
+}
+
+// Makes the ANSI code page 932 (Japanese, double-byte) where it can: natively through the layer,
+// on Windows only by the process's locale (under Wine, LC_ALL=ja_JP.UTF-8). False when it is not.
+// A run that was started for code page 932 (ZAV_EXPECT_CODE_PAGE_932 set) fails instead.
+inline bool UseDoubleByteCodePage() {
+#ifdef _WIN32
+  if (GetACP() == 932) return true;
+  if (std::getenv("ZAV_EXPECT_CODE_PAGE_932")) ADD_FAILURE() << "started for code page 932, running in " << GetACP();
+  return false;
+#else
+  testhooks::SetCodePage(932);
+  return true;
 #endif
 }
