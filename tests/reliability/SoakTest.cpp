@@ -99,14 +99,19 @@ std::string ExportClassesRoot(const std::string& file) {
   return ReadWholeFile(windowsFile);
 }
 
-void Report(const char* what, const ProcessUsage& early, const ProcessUsage& late) {
-  std::printf("%s: handles %lu -> %lu, private bytes %lu -> %lu\n", what, static_cast<unsigned long>(early.handles),
-              static_cast<unsigned long>(late.handles), static_cast<unsigned long>(early.privateBytes),
-              static_cast<unsigned long>(late.privateBytes));
-}
 
 // Growth allowed between the early and the late reading: the heap grows in steps of its own.
 constexpr SIZE_T kPrivateBytesSlack = 512 * 1024;
+
+// Prints both readings and checks that neither handles nor committed bytes grew between them.
+void ExpectFlat(const char* what, const ProcessUsage& early, const ProcessUsage& late) {
+  std::printf("%s: handles %lu -> %lu, private bytes %lu -> %lu\n", what, static_cast<unsigned long>(early.handles),
+              static_cast<unsigned long>(late.handles), static_cast<unsigned long>(early.privateBytes),
+              static_cast<unsigned long>(late.privateBytes));
+  EXPECT_LE(late.handles, early.handles) << what << ": handles grew from " << early.handles << " to " << late.handles;
+  EXPECT_LE(late.privateBytes, early.privateBytes + kPrivateBytesSlack)
+      << what << ": private bytes grew from " << early.privateBytes << " to " << late.privateBytes;
+}
 
 TEST(Soak, ClassObjectsInstancesAndPagesLeaveNothingBehind) {
   RealDll dll;
@@ -122,11 +127,7 @@ TEST(Soak, ClassObjectsInstancesAndPagesLeaveNothingBehind) {
     // The first hundred rounds let the platform's caches (comctl32, the heap) settle.
     if (round == 100) early = ReadUsage();
   }
-  ProcessUsage late = ReadUsage();
-  Report("rounds 100 to 1000", early, late);
-  EXPECT_LE(late.handles, early.handles) << "handles grew from " << early.handles << " to " << late.handles;
-  EXPECT_LE(late.privateBytes, early.privateBytes + kPrivateBytesSlack)
-      << "private bytes grew from " << early.privateBytes << " to " << late.privateBytes;
+  ExpectFlat("rounds 100 to 1000", early, ReadUsage());
 }
 
 TEST(Soak, RegistrationRoundsLeaveTheRegistryAsItWas) {
@@ -145,11 +146,7 @@ TEST(Soak, RegistrationRoundsLeaveTheRegistryAsItWas) {
     ASSERT_EQ(unregisterServer(), S_OK) << "round " << round;
     if (round == 10) early = ReadUsage();
   }
-  ProcessUsage late = ReadUsage();
-  Report("registration rounds 10 to 100", early, late);
-  EXPECT_LE(late.handles, early.handles) << "handles grew from " << early.handles << " to " << late.handles;
-  EXPECT_LE(late.privateBytes, early.privateBytes + kPrivateBytesSlack)
-      << "private bytes grew from " << early.privateBytes << " to " << late.privateBytes;
+  ExpectFlat("registration rounds 10 to 100", early, ReadUsage());
   std::string after = ExportClassesRoot(work + "after.reg");
   EXPECT_TRUE(before == after) << "HKEY_CLASSES_ROOT differs: compare " << work << "before.reg and after.reg";
 }
