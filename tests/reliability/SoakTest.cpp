@@ -99,7 +99,6 @@ std::string ExportClassesRoot(const std::string& file) {
   return ReadWholeFile(windowsFile);
 }
 
-
 // Growth allowed between the early and the late reading: the heap grows in steps of its own.
 constexpr SIZE_T kPrivateBytesSlack = 512 * 1024;
 
