@@ -24,8 +24,11 @@ for sanitizer in address,undefined thread; do
   cmake --build $tree -j "$jobs"
   if [ "$sanitizer" = thread ]; then
     # ThreadSanitizer's fixed shadow layout breaks on kernels that randomise mappings widely;
-    # without address randomisation (inherited by the test programs) it always fits.
-    GTEST_FILTER='*Concurrency*' setarch "$(uname -m)" -R ctest --test-dir $tree --output-on-failure -j "$jobs"
+    # without address randomisation (inherited by the test programs) it always fits. Some
+    # sandboxes forbid switching it off: there the run goes as it is.
+    norandom=()
+    if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+    GTEST_FILTER='*Concurrency*' "${norandom[@]}" ctest --test-dir $tree --output-on-failure -j "$jobs"
   else
     ctest --test-dir $tree --output-on-failure -j "$jobs"
   fi
