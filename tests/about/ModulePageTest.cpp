@@ -14,6 +14,7 @@
 #include "resources/resource.h"
 #include "support/FaultSweep.h"
 #include "support/Fixtures.h"
+#include "support/ListViewText.h"
 #include "support/LoadedLibrary.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
@@ -239,15 +240,7 @@ class PageInSheet {
   }
 
  private:
-  std::string Text(int item, int subItem) const {
-    char buffer[300] = {};
-    LVITEMA request = {};
-    request.iSubItem = subItem;
-    request.pszText = buffer;
-    request.cchTextMax = sizeof(buffer);
-    SendMessageA(list_, LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&request));
-    return buffer;
-  }
+  std::string Text(int item, int subItem) const { return ItemText(list_, item, subItem, 300); }
   HWND sheet_ = nullptr;
   HWND page_ = nullptr;
   HWND list_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/ListViewText.h"
 #include "support/Platform.h"
 
 namespace {
@@ -81,18 +82,6 @@ LRESULT InsertItem(HWND list, int index, const char* text) {
   item.iItem = index;
   item.pszText = const_cast<LPSTR>(text);
   return SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
-}
-
-std::string ItemText(HWND list, int index, int subItem, int bufferSize = 260) {
-  std::vector<char> buffer(static_cast<std::size_t>(bufferSize), '\x7f');
-  LVITEMA item = {};
-  item.iSubItem = subItem;
-  item.pszText = buffer.data();
-  item.cchTextMax = bufferSize;
-  SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  std::size_t length = 0;
-  while (length < buffer.size() && buffer[length]) ++length;
-  return std::string(buffer.data(), length);
 }
 
 TEST(PropertySheet, PageWindowGetsItsDescriptionInInitDialog) {
