@@ -21,6 +21,10 @@ namespace {
 struct FileObject {
   int fd;
   bool canRead;
+  DWORD sharedAccess;  // the handle's read, write and delete access as share-mode bits
+  DWORD shareMode;
+  dev_t device;
+  ino_t inode;
 };
 
 struct HandleTable {
@@ -100,6 +104,28 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
   }
 }
 
+// The access that takes part in sharing, as the FILE_SHARE_ bit that another handle must grant
+// for it: execute counts as reading, GENERIC_ALL as everything. Other rights (attributes, access
+// 0) never conflict.
+DWORD SharedAccess(DWORD desiredAccess) {
+  DWORD shared = 0;
+  if (desiredAccess & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL)) shared |= FILE_SHARE_READ;
+  if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) shared |= FILE_SHARE_WRITE;
+  if (desiredAccess & (DELETE | GENERIC_ALL)) shared |= FILE_SHARE_DELETE;
+  return shared;
+}
+
+// True when an open with this access and share mode conflicts with a handle of the file that is
+// open already: each side must share what the other one has access to. The caller holds the lock.
+bool ConflictsWithOpenHandle(const HandleTable& table, const struct stat& file, DWORD sharedAccess, DWORD shareMode) {
+  if (!sharedAccess) return false;
+  for (const FileObject* open : table.open) {
+    if (!open->sharedAccess || open->device != file.st_dev || open->inode != file.st_ino) continue;
+    if ((sharedAccess & ~open->shareMode) || (open->sharedAccess & ~shareMode)) return true;
+  }
+  return false;
+}
+
 FileObject* LiveFile(HANDLE handle) {
   HandleTable& table = Handles();
   std::lock_guard<std::mutex> guard(table.lock);
@@ -162,25 +188,30 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     return INVALID_HANDLE_VALUE;
   }
   if ((flags & O_CREAT) && !read && !write) flags = (flags & ~O_PATH) | O_RDONLY;
+  DWORD sharedAccess = SharedAccess(desiredAccess);
+  // The sharing check and the open go under one lock, so that no other open comes between them;
+  // a refused open must not have truncated the file.
+  HandleTable& table = Handles();
+  std::lock_guard<std::mutex> guard(table.lock);
   struct stat before;
   bool existed = stat(path.c_str(), &before) == 0;
+  if (existed && creationDisposition != CREATE_NEW && ConflictsWithOpenHandle(table, before, sharedAccess, shareMode)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
   int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) {
     SetLastError(ErrorFromErrno(errno, path));
     return INVALID_HANDLE_VALUE;
   }
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
+  if (fstat(fd, &info) != 0 || (S_ISDIR(info.st_mode) && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))) {
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  FileObject* file = new FileObject{fd, read};
-  {
-    HandleTable& table = Handles();
-    std::lock_guard<std::mutex> guard(table.lock);
-    table.open.insert(file);
-  }
+  FileObject* file = new FileObject{fd, read, sharedAccess, shareMode, info.st_dev, info.st_ino};
+  table.open.insert(file);
   ++native::Counters().openHandles;
   // Opening over an existing file with OPEN_ALWAYS or CREATE_ALWAYS succeeds and says so.
   bool reused = existed && (creationDisposition == OPEN_ALWAYS || creationDisposition == CREATE_ALWAYS);

@@ -34,8 +34,10 @@
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
-// Every open handle counts in the layer's openHandles until CloseHandle. Share modes are taken
-// but not enforced between handles.
+// Every open handle counts in the layer's openHandles until CloseHandle. Share modes hold between
+// the layer's handles of one file as on Windows: an open whose read, write or delete access an
+// open handle does not share, or whose share mode leaves out such an access of an open handle,
+// fails with ERROR_SHARING_VIOLATION before anything is created or truncated.
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                      LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                                      DWORD flagsAndAttributes, HANDLE templateFile);

@@ -390,7 +390,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
 }
 
 // Copies at most size - 1 characters and terminates; a cut name sets ERROR_INSUFFICIENT_BUFFER
-// and returns size, as Windows does.
+// and returns size, as Windows does (size 0: nothing is copied and 0 returned). A failure leaves
+// the buffer as it was.
 DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
   Loader& loader = TheLoader();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
@@ -406,7 +407,10 @@ DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
   std::string path = live == &loader.programHandle
                          ? (loader.program.path.empty() ? native::ProgramPath() : loader.program.path)
                          : live->module->path;
-  if (size == 0) return 0;
+  if (size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);  // cut to no character at all
+    return 0;
+  }
   if (path.size() >= size) {
     std::memcpy(fileName, path.data(), size - 1);
     fileName[size - 1] = '\0';

@@ -114,6 +114,121 @@ TEST(Files, ClosingAClosedHandleFails) {
 #endif
 }
 
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+constexpr DWORD kShareRead = FILE_SHARE_READ;
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A second open of a file conflicts with the first when it asks for an access that the first
+// handle does not share, or shares less than the first handle's access. Only read, write and
+// delete access take part: a handle for queries alone never conflicts.
+TEST(Files, OpenThatConflictsWithAnOpenHandleIsASharingViolation) {
+  struct Case {
+    const char* what;
+    DWORD firstAccess, firstShare, secondAccess, secondShare;
+    bool conflict;
+  } cases[] = {
+      {"both read, sharing read", GENERIC_READ, kShareRead, GENERIC_READ, kShareRead, false},
+      {"write where only read is shared", GENERIC_READ, kShareRead, GENERIC_WRITE, kShareReadWrite, true},
+      {"execute counts as reading", GENERIC_EXECUTE, kShareReadWrite, GENERIC_READ, FILE_SHARE_WRITE, true},
+      {"read where nothing is shared", GENERIC_READ, 0, GENERIC_READ, kShareAll, true},
+      {"read and write where both are shared", GENERIC_READ | GENERIC_WRITE, kShareReadWrite, GENERIC_READ | GENERIC_WRITE,
+       kShareReadWrite, false},
+      {"not sharing write with a writer", GENERIC_WRITE, kShareReadWrite, GENERIC_READ, kShareRead, true},
+      {"sharing write with a writer", GENERIC_WRITE, kShareRead, GENERIC_READ, kShareReadWrite, false},
+      {"not sharing read with a reader", GENERIC_READ, kShareAll, GENERIC_READ, FILE_SHARE_WRITE, true},
+      {"delete where delete is not shared", GENERIC_READ, kShareReadWrite, DELETE, kShareAll, true},
+      {"delete where delete is shared", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, DELETE, kShareAll, false},
+      {"not sharing delete with a deleter", DELETE, kShareAll, GENERIC_READ, kShareReadWrite, true},
+      {"query beside a handle that shares nothing", GENERIC_READ | GENERIC_WRITE, 0, 0, kShareRead, false},
+      {"exclusive beside a query handle", 0, 0, GENERIC_READ | GENERIC_WRITE, 0, false},
+  };
+  ScratchFiles files;
+  files.Write("shared.txt", "shared");
+  const std::string path = files.PathOf("shared.txt");
+  for (const Case& c : cases) {
+    HANDLE first = OpenShared(path, c.firstAccess, c.firstShare);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE) << c.what << ": " << GetLastError();
+    SetLastError(0);
+    HANDLE second = OpenShared(path, c.secondAccess, c.secondShare);
+    if (c.conflict) {
+      EXPECT_EQ(second, INVALID_HANDLE_VALUE) << c.what;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << c.what;
+    } else {
+      EXPECT_NE(second, INVALID_HANDLE_VALUE) << c.what << ": " << GetLastError();
+    }
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    CloseHandle(first);
+    ExpectOpenHandles(0);
+  }
+}
+
+// Every open handle of the file is asked, not only the first; a closed one no longer counts.
+TEST(Files, SharingIsCheckedAgainstEveryOpenHandleUntilItCloses) {
+  ScratchFiles files;
+  files.Write("shared.txt", "shared");
+  const std::string path = files.PathOf("shared.txt");
+  HANDLE reader = OpenShared(path, GENERIC_READ, kShareAll);
+  HANDLE writer = OpenShared(path, GENERIC_WRITE, kShareRead);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenShared(path, GENERIC_WRITE, kShareAll), INVALID_HANDLE_VALUE) << "the writer shares only reading";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(writer);
+  HANDLE second = OpenShared(path, GENERIC_WRITE, kShareAll);
+  EXPECT_NE(second, INVALID_HANDLE_VALUE) << GetLastError();
+  if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+  CloseHandle(reader);
+}
+
+// A refused CREATE_ALWAYS leaves the file as it was: the check comes before the truncation.
+TEST(Files, RefusedCreateAlwaysKeepsTheFile) {
+  ScratchFiles files;
+  files.Write("kept.txt", "content");
+  const std::string path = files.PathOf("kept.txt");
+  HANDLE reader = OpenShared(path, GENERIC_READ, kShareRead);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenShared(path, GENERIC_WRITE, kShareAll, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(GetFileSize(reader, nullptr), 7u);
+  CloseHandle(reader);
+}
+
+// A failing call leaves the caller's buffer as it was.
+TEST(ModuleFileName, FailureLeavesTheBuffer) {
+  static char notAModule[64];
+  struct Case {
+    const char* what;
+    HMODULE module;
+    DWORD size;
+    DWORD error;
+  } cases[] = {
+      {"no module at the address", reinterpret_cast<HMODULE>(notAModule), 8, ERROR_MOD_NOT_FOUND},
+      {"buffer size 0", nullptr, 0, ERROR_INSUFFICIENT_BUFFER},
+  };
+  for (const Case& c : cases) {
+    char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+    SetLastError(0);
+    EXPECT_EQ(GetModuleFileNameA(c.module, buffer, c.size), 0u) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel") << c.what;
+  }
+}
+
+#ifndef _WIN32
+// The layer's injected failure leaves the buffer like a real one.
+TEST(ModuleFileName, InjectedFailureLeavesTheBuffer) {
+  char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+  testhooks::FailCall("GetModuleFileNameA", 1);
+  EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, sizeof(buffer)), 0u);
+  testhooks::ClearFaults();
+  EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel");
+}
+#endif
+
 TEST(OsVersion, AnswersOnlyTheSizesItKnows) {
   OSVERSIONINFOA info = {};
   info.dwOSVersionInfoSize = sizeof(info);
