@@ -14,8 +14,9 @@ constexpr bool kPlatformHooks = false;
 constexpr bool kPlatformHooks = true;
 
 // Puts the whole layer back to its starting state: an empty registry with its predefined roots,
-// no armed faults, counters at zero, code page 1252, NT platform, default metrics. Modules that
-// were registered with RegisterNativeModule stay registered but are unloaded.
+// used as an administrator, no armed faults, counters at zero, code page 1252, NT platform,
+// default metrics. Modules that were registered with RegisterNativeModule stay registered but
+// are unloaded.
 void ResetPlatform();
 
 // Fault injection. Counting starts when a fault is armed; n = 1 is the very next one.
@@ -63,6 +64,13 @@ std::string WindowsPathFromNative(const char* nativePath);
 // Settings that the real platform takes from the machine.
 void SetCodePage(UINT codePage);    // 1252 or 932
 void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS (1)
+// The user the registry is used as: an administrator, or a standard user, who reads every key
+// but may change none of HKEY_LOCAL_MACHINE (HKEY_CLASSES_ROOT among them). For a standard user,
+// opening or creating such a key with a right that changes it (KEY_SET_VALUE, KEY_CREATE_SUB_KEY,
+// DELETE, ...), creating a key there and deleting one fail with ERROR_ACCESS_DENIED, and the
+// predefined HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT hold read access only. Handles opened
+// before the change keep their rights. ResetPlatform makes the user an administrator again.
+void SetStandardUser(bool standardUser);
 
 // Windows and controls.
 // The value GetSystemMetrics(index) answers from now on (SM_CXHTHUMB, SM_CXVSCROLL, ...).

@@ -40,6 +40,7 @@ struct Registry {
   std::recursive_mutex lock;
   std::shared_ptr<Key> machine, user, users, config, performance, dynamic;
   std::set<OpenKey*> handles;
+  bool standardUser = false;
 };
 
 bool Less(const std::string& a, const std::string& b) { return native::CompareNoCase(a.c_str(), b.c_str()) < 0; }
@@ -95,6 +96,7 @@ const native::ResetRegistration g_resetRegistry([] {
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
   for (OpenKey* handle : registry.handles) delete handle;
   registry.handles.clear();
+  registry.standardUser = false;
   Build(registry);
 });
 
@@ -104,9 +106,23 @@ bool IsPredefined(HKEY handle) {
          handle == HKEY_DYN_DATA;
 }
 
+// The rights that change a key, its values, its subkeys or its security.
+constexpr REGSAM kChangeRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+// True when the user may not change the key: a standard user and a key of HKEY_LOCAL_MACHINE
+// (HKEY_CLASSES_ROOT is part of it). The key must not be a deleted one, whose parent may be gone.
+bool Protected(const Registry& registry, const Key& key) {
+  if (!registry.standardUser) return false;
+  const Key* root = &key;
+  while (root->parent) root = root->parent;
+  return root == registry.machine.get();
+}
+
 // The key and access that a handle stands for, or null for a handle that is not open.
+// A standard user holds the machine's predefined roots with read access only.
 std::shared_ptr<Key> Resolve(Registry& registry, HKEY handle, REGSAM* access) {
-  *access = KEY_ALL_ACCESS;
+  *access = registry.standardUser && (handle == HKEY_LOCAL_MACHINE || handle == HKEY_CLASSES_ROOT) ? KEY_READ
+                                                                                                   : KEY_ALL_ACCESS;
   if (handle == HKEY_LOCAL_MACHINE) return registry.machine;
   if (handle == HKEY_CURRENT_USER) return registry.user;
   if (handle == HKEY_USERS) return registry.users;
@@ -196,6 +212,12 @@ class RecordedCall {
 
 }  // namespace
 
+void testhooks::SetStandardUser(bool standardUser) {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::recursive_mutex> guard(registry.lock);
+  registry.standardUser = standardUser;
+}
+
 void testhooks::SetRegistryCallObserver(RegistryCallObserver observer, void* context) {
   g_observerContext = context;
   g_observer.store(observer, std::memory_order_release);
@@ -218,6 +240,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY r
     current = FindSubkey(*current, part);
     if (!current) return ERROR_FILE_NOT_FOUND;
   }
+  if ((access & kChangeRights) && Protected(registry, *current)) return ERROR_ACCESS_DENIED;
   *result = NewHandle(registry, current, access);
   return ERROR_SUCCESS;
 }
@@ -240,11 +263,13 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     std::shared_ptr<Key> next = FindSubkey(*current, part);
     if (!next) {
       if (!created && !HasRight(parentAccess, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      if (Protected(registry, *current)) return ERROR_ACCESS_DENIED;
       next = AddSubkey(*current, part);
       created = true;
     }
     current = next;
   }
+  if ((access & kChangeRights) && Protected(registry, *current)) return ERROR_ACCESS_DENIED;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = NewHandle(registry, current, access);
   return ERROR_SUCCESS;
@@ -281,7 +306,7 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (!current) return ERROR_FILE_NOT_FOUND;
   }
   if (!current->parent) return ERROR_ACCESS_DENIED;  // a predefined root
-  if (!current->subkeys.empty()) return ERROR_ACCESS_DENIED;
+  if (!current->subkeys.empty() || Protected(registry, *current)) return ERROR_ACCESS_DENIED;
   Key* parent = current->parent;
   current->deleted = true;
   parent->subkeys.erase(std::find(parent->subkeys.begin(), parent->subkeys.end(), current));
@@ -304,7 +329,7 @@ LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
   return ERROR_SUCCESS;
 }
 
-// A short buffer gives ERROR_MORE_DATA with the size needed and the buffer untouched.
+// No failure touches the data buffer; a short buffer gives ERROR_MORE_DATA with the size needed.
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD dataSize) {
   RecordedCall recorded("RegQueryValueExA", key, valueName, 0, nullptr, dataSize ? *dataSize : 0,

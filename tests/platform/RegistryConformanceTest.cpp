@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testhooks.h"
 #include "platform/win32.h"
 #include "support/Platform.h"
 #include "support/ScratchKey.h"
@@ -248,6 +249,177 @@ TEST(Registry, ReadOnlyHandleCannotWrite) {
   RegCloseKey(key);
 }
 
+// A key holding one subkey and one value, for the calls that need a right of the handle.
+class RightsKey {
+ public:
+  explicit RightsKey(HKEY parent) : parent_(parent) {
+    RemoveTreeForTest(parent_, kName);
+    HKEY key = Create(parent_, kName);
+    SetString(key, "Present", "p");
+    CreateAndClose(key, "Child");
+    RegCloseKey(key);
+  }
+  ~RightsKey() { RemoveTreeForTest(parent_, kName); }
+  RightsKey(const RightsKey&) = delete;
+  RightsKey& operator=(const RightsKey&) = delete;
+
+  HKEY Open(REGSAM access) const {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(parent_, kName, 0, access, &key), ERROR_SUCCESS) << std::hex << access;
+    return key;
+  }
+  // "subkeys/values", read through a handle of its own.
+  std::string Shape() const {
+    HKEY key = Open(KEY_READ);
+    std::string shape = std::to_string(CountOf(key, true)) + "/" + std::to_string(CountOf(key, false));
+    RegCloseKey(key);
+    return shape;
+  }
+
+ private:
+  static constexpr const char* kName = "Rights";
+  HKEY parent_;
+};
+
+struct RightCase {
+  const char* call;
+  REGSAM right;  // the one right that the call needs on its handle
+  LONG (*run)(HKEY key);
+  const char* shapeAfter;  // subkeys/values after the call went through
+};
+
+const RightCase kRightCases[] = {
+    {"RegSetValueExA", KEY_SET_VALUE,
+     [](HKEY key) { return RegSetValueExA(key, "New", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 2); }, "1/2"},
+    {"RegDeleteValueA", KEY_SET_VALUE, [](HKEY key) { return RegDeleteValueA(key, "Present"); }, "1/0"},
+    {"RegQueryValueExA", KEY_QUERY_VALUE,
+     [](HKEY key) {
+       DWORD size = 0;
+       return RegQueryValueExA(key, "Present", nullptr, nullptr, nullptr, &size);
+     },
+     "1/1"},
+    {"RegEnumValueA", KEY_QUERY_VALUE,
+     [](HKEY key) {
+       char name[16];
+       DWORD size = sizeof(name);
+       return RegEnumValueA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+     },
+     "1/1"},
+    {"RegEnumKeyExA", KEY_ENUMERATE_SUB_KEYS,
+     [](HKEY key) {
+       char name[16];
+       DWORD size = sizeof(name);
+       return RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+     },
+     "1/1"},
+};
+
+// Without its right (every other right granted) a call is ERROR_ACCESS_DENIED and changes
+// nothing; with that right alone it goes through.
+void ExpectRightNeeded(HKEY parent, const RightCase& c) {
+  RightsKey rights(parent);
+  HKEY without = rights.Open(KEY_ALL_ACCESS & ~c.right);
+  EXPECT_EQ(c.run(without), ERROR_ACCESS_DENIED) << c.call << " without the right";
+  RegCloseKey(without);
+  EXPECT_EQ(rights.Shape(), "1/1") << c.call << " changed the key without the right";
+  HKEY with = rights.Open(c.right);
+  EXPECT_EQ(c.run(with), ERROR_SUCCESS) << c.call << " with the right alone";
+  RegCloseKey(with);
+  EXPECT_EQ(rights.Shape(), c.shapeAfter) << c.call;
+}
+
+TEST(Registry, EachCallNeedsItsRightOnTheHandle) {
+  ScratchKey scratch;
+  for (const RightCase& c : kRightCases) ExpectRightNeeded(scratch.key(), c);
+}
+
+TEST(Registry, QueryInfoKeyNeedsQueryValue) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine answers RegQueryInfoKeyA through a handle opened with no rights at all";
+  ScratchKey scratch;
+  ExpectRightNeeded(scratch.key(), {"RegQueryInfoKeyA", KEY_QUERY_VALUE,
+                                    [](HKEY key) {
+                                      DWORD values = 0;
+                                      return RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                              nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+                                    },
+                                    "1/1"});
+}
+
+// Creates or opens parent\name and closes it again; a failure leaves no handle.
+LONG CreateWith(HKEY parent, const char* name, REGSAM access, DWORD* disposition = nullptr) {
+  HKEY key = nullptr;
+  DWORD ignored = 0;
+  LONG rc = RegCreateKeyExA(parent, name, 0, nullptr, 0, access, nullptr, &key, disposition ? disposition : &ignored);
+  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  EXPECT_EQ(rc == ERROR_SUCCESS, key != nullptr) << name;
+  return rc;
+}
+
+// Creating a subkey needs KEY_CREATE_SUB_KEY on the parent; opening one that exists does not.
+TEST(Registry, CreatingASubkeyNeedsCreateSubKeyOnTheParent) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine creates the subkey through a parent handle opened with no rights at all";
+  ScratchKey scratch;
+  RightsKey rights(scratch.key());
+  HKEY parent = rights.Open(KEY_ALL_ACCESS & ~KEY_CREATE_SUB_KEY);
+  DWORD disposition = 0;
+  EXPECT_EQ(CreateWith(parent, "New", KEY_READ), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(rights.Shape(), "1/1");
+  EXPECT_EQ(CreateWith(parent, "Child", KEY_READ, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  RegCloseKey(parent);
+  parent = rights.Open(KEY_CREATE_SUB_KEY);
+  EXPECT_EQ(CreateWith(parent, "New", KEY_READ, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  RegCloseKey(parent);
+  EXPECT_EQ(rights.Shape(), "2/1");
+}
+
+// The rights of the handle that RegDeleteKeyA is given do not matter; the subkey goes.
+TEST(Registry, DeleteKeyIgnoresTheRightsOfTheParentHandle) {
+  ScratchKey scratch;
+  RightsKey rights(scratch.key());
+  HKEY parent = rights.Open(KEY_QUERY_VALUE);
+  EXPECT_EQ(RegDeleteKeyA(parent, "Child"), ERROR_SUCCESS);
+  RegCloseKey(parent);
+  EXPECT_EQ(rights.Shape(), "0/1");
+}
+
+// Whatever makes a query fail, the caller's buffer keeps what it held.
+TEST(Registry, FailedQueryLeavesTheBuffer) {
+  ScratchKey scratch;
+  RightsKey rights(scratch.key());
+  HKEY readable = rights.Open(KEY_READ);
+  HKEY unreadable = rights.Open(KEY_ALL_ACCESS & ~KEY_QUERY_VALUE);
+  HKEY deleted = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(readable, "Child", 0, KEY_READ, &deleted), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyA(readable, "Child"), ERROR_SUCCESS);
+  HKEY closed = rights.Open(KEY_READ);  // the last handle opened, so that no later one reuses it
+  RegCloseKey(closed);
+  struct Case {
+    const char* what;
+    HKEY key;
+    const char* name;
+    DWORD size;
+    LONG error;
+  } cases[] = {
+      {"missing value", readable, "Missing", 8, ERROR_FILE_NOT_FOUND},
+      {"short buffer", readable, "Present", 1, ERROR_MORE_DATA},
+      {"handle without KEY_QUERY_VALUE", unreadable, "Present", 8, ERROR_ACCESS_DENIED},
+      {"deleted key", deleted, nullptr, 8, ERROR_KEY_DELETED},
+      {"closed handle", closed, "Present", 8, ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) {
+    char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+    DWORD size = c.size;
+    EXPECT_EQ(RegQueryValueExA(c.key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size), c.error)
+        << c.what;
+    EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel") << c.what;
+  }
+  RegCloseKey(deleted);
+  RegCloseKey(unreadable);
+  RegCloseKey(readable);
+}
+
 TEST(Registry, ClosingTwiceIsInvalidHandleAndRootsCloseQuietly) {
   ScratchKey scratch;
   HKEY key = Create(scratch.key(), "Closed");
@@ -266,5 +438,92 @@ TEST(Registry, ClassesRootIsTheMachineClassesKey) {
   if (key) RegCloseKey(key);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, name), ERROR_SUCCESS);
 }
+
+#ifndef _WIN32
+LONG OpenAndClose(HKEY parent, const char* name, REGSAM access) {
+  HKEY key = nullptr;
+  LONG rc = RegOpenKeyExA(parent, name, 0, access, &key);
+  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  return rc;
+}
+
+LONG SetOf(HKEY key) { return RegSetValueExA(key, "New", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 2); }
+
+// The layer's standard user, which a Windows test program under Wine cannot be: the user of a
+// Wine prefix is an administrator. The machine's keys are read and never changed.
+TEST(Registry, StandardUserReadsTheMachineButChangesNothingOfIt) {
+  HKEY vendor = Create(HKEY_LOCAL_MACHINE, "Software\\Vendor");
+  SetString(vendor, "Value", "v");
+  CreateAndClose(vendor, "Child");
+  RegCloseKey(vendor);
+  CreateAndClose(HKEY_CLASSES_ROOT, "Vendor.Class");
+  testhooks::SetStandardUser(true);
+  struct Case {
+    const char* what;
+    LONG (*run)();
+    LONG result;
+  } cases[] = {
+      {"open for reading", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_READ); }, ERROR_SUCCESS},
+      {"read a value",
+       [] {
+         HKEY key = nullptr;
+         RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_QUERY_VALUE, &key);
+         DWORD size = 0;
+         LONG rc = RegQueryValueExA(key, "Value", nullptr, nullptr, nullptr, &size);
+         RegCloseKey(key);
+         return rc;
+       },
+       ERROR_SUCCESS},
+      {"open with KEY_SET_VALUE", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_SET_VALUE); },
+       ERROR_ACCESS_DENIED},
+      {"open with DELETE", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", DELETE); },
+       ERROR_ACCESS_DENIED},
+      {"open with KEY_ALL_ACCESS", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_ALL_ACCESS); },
+       ERROR_ACCESS_DENIED},
+      {"open a class key with KEY_WRITE", [] { return OpenAndClose(HKEY_CLASSES_ROOT, "Vendor.Class", KEY_WRITE); },
+       ERROR_ACCESS_DENIED},
+      {"create an existing key for reading", [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_READ); },
+       ERROR_SUCCESS},
+      {"create an existing key with KEY_ALL_ACCESS",
+       [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_ALL_ACCESS); }, ERROR_ACCESS_DENIED},
+      {"create a new key", [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor\\New\\Deeper", KEY_READ); },
+       ERROR_ACCESS_DENIED},
+      {"create a new class key", [] { return CreateWith(HKEY_CLASSES_ROOT, "New.Class", KEY_READ); },
+       ERROR_ACCESS_DENIED},
+      {"set a value of HKEY_LOCAL_MACHINE", [] { return SetOf(HKEY_LOCAL_MACHINE); }, ERROR_ACCESS_DENIED},
+      {"set a value of HKEY_CLASSES_ROOT", [] { return SetOf(HKEY_CLASSES_ROOT); }, ERROR_ACCESS_DENIED},
+      {"delete a key", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Child"); },
+       ERROR_ACCESS_DENIED},
+      {"delete a class key", [] { return RegDeleteKeyA(HKEY_CLASSES_ROOT, "Vendor.Class"); }, ERROR_ACCESS_DENIED},
+      {"create a key of the user's own", [] { return CreateWith(HKEY_CURRENT_USER, "Software\\Own", KEY_ALL_ACCESS); },
+       ERROR_SUCCESS},
+      {"set a value of the user's own", [] { return SetOf(HKEY_CURRENT_USER); }, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.run(), c.result) << c.what;
+  testhooks::SetStandardUser(false);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(CountOf(key, true), 1u);
+  EXPECT_EQ(CountOf(key, false), 1u);
+  RegCloseKey(key);
+  EXPECT_EQ(CountOf(HKEY_LOCAL_MACHINE, false), 0u);
+  EXPECT_EQ(CountOf(HKEY_CLASSES_ROOT, false), 0u);
+  EXPECT_EQ(OpenAndClose(HKEY_CLASSES_ROOT, "Vendor.Class", KEY_READ), ERROR_SUCCESS);
+  EXPECT_EQ(OpenAndClose(HKEY_CLASSES_ROOT, "New.Class", KEY_READ), ERROR_FILE_NOT_FOUND);
+}
+
+// The layer's injected failure of a query leaves the buffer like a real one.
+TEST(Registry, InjectedQueryFailureLeavesTheBuffer) {
+  ScratchKey scratch;
+  SetString(scratch.key(), "Present", "p");
+  char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+  DWORD size = sizeof(buffer);
+  testhooks::FailCall("RegQueryValueExA", 1);
+  EXPECT_NE(RegQueryValueExA(scratch.key(), "Present", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+            ERROR_SUCCESS);
+  testhooks::ClearFaults();
+  EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel");
+}
+#endif
 
 }  // namespace
