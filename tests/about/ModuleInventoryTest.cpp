@@ -126,15 +126,26 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
   files.WriteSized("999.bin", 999);
   files.WriteSized("1000.bin", 1000);
   files.WriteSized("huge.bin", (1ull << 32) + 1234567);
+  // A file that another handle holds without sharing anything: the size is asked for without
+  // read access, which takes no part in sharing.
+  files.WriteSized("held.bin", 2048);
+  HANDLE holder = CreateFileA(files.PathOf("held.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE) << GetLastError();
   struct Case {
     const char* name;
     const char* text;
-  } cases[] = {{"999.bin", "999"}, {"1000.bin", "1,000"}, {"huge.bin", "1,234,567"}, {"absent.bin", "0"}};
+  } cases[] = {{"999.bin", "999"},
+               {"1000.bin", "1,000"},
+               {"huge.bin", "1,234,567"},
+               {"absent.bin", "0"},
+               {"held.bin", "2,048"}};
   for (const Case& c : cases) {
     char grouped[kNumberChars] = {};
     FormatFileSize(files.PathOf(c.name).c_str(), grouped);
     EXPECT_STREQ(grouped, c.text) << c.name;
   }
+  CloseHandle(holder);
 #ifndef _WIN32
   EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
 #endif

@@ -137,6 +137,16 @@ TEST_F(DisplayAboutBoxTest, BannerIsTheLibrarysBitmapAndStaysAlive) {
   EXPECT_EQ(info.bmHeight, 207);
 }
 
+// The product's key is read with KEY_READ, which a standard user, who may change none of
+// HKEY_LOCAL_MACHINE, still gets.
+TEST_F(DisplayAboutBoxTest, AStandardUserSeesTheSkuOfTheFile) {
+  WriteSkuFile("PRODUCT_SKU=12-34-56789\r\n");
+  testhooks::SetStandardUser(true);
+  EXPECT_EQ(display_(nullptr), 1);
+  testhooks::SetStandardUser(false);
+  ExpectSequence(ExpectedSequence("12-34-56789"));
+}
+
 TEST_F(DisplayAboutBoxTest, WithoutSkuFileTheDefaultSkuIsShown) {
   EXPECT_EQ(display_(nullptr), 1);
   ExpectSequence(ExpectedSequence(kDefaultSku));

@@ -113,6 +113,21 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
   }
 }
 
+// The product may hold its file open for writing, sharing reading, while the box is shown.
+TEST(ProductSku, FileHeldOpenByAWriterIsRead) {
+  ScratchFiles files;
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  HANDLE writer = CreateFileA(files.PathOf("ZAVSESS.TXT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+  Lookup lookup = RunLookup();
+  CloseHandle(writer);
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
+
 TEST(ProductSku, FileIsFoundWithoutRegardToCase) {
   ScratchFiles files;
   ProductKey product;

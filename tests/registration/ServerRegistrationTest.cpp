@@ -231,6 +231,38 @@ TEST_F(ServerRegistration, UnregisterWithTheScriptsKeysGoneStillRemovesTheTypeLi
   EXPECT_TRUE(NothingRegistered());
 }
 
+#ifndef _WIN32
+// A standard user may change no key of HKEY_CLASSES_ROOT (the layer's setting: the user of a
+// Wine prefix is an administrator). Never registered, the script's first key can be neither
+// opened nor created. Over a registration of before, every key opens for reading, the script's
+// writes are refused and ignored, and RegisterTypeLib is refused. Unregistering removes nothing.
+// The registry stays as it was in every case.
+TEST_F(ServerRegistration, AStandardUserChangesNothing) {
+  LoadedLibrary library;
+  struct Case {
+    const char* what;
+    bool registeredBefore;
+    HRESULT (*call)();
+    HRESULT result;
+  } cases[] = {
+      {"registering, never registered", false, DllRegisterServer, DISP_E_EXCEPTION},
+      {"registering over a registration", true, DllRegisterServer, TYPE_E_REGISTRYACCESS},
+      {"unregistering", true, DllUnregisterServer, S_OK},
+  };
+  for (const Case& c : cases) {
+    RemoveRegistration();
+    if (c.registeredBefore) ASSERT_EQ(DllRegisterServer(), S_OK) << c.what;
+    const std::vector<std::string> before = DumpTree(HKEY_LOCAL_MACHINE, "");
+    const testhooks::Counters opened = testhooks::ReadCounters();
+    testhooks::SetStandardUser(true);
+    EXPECT_EQ(c.call(), c.result) << c.what;
+    testhooks::SetStandardUser(false);
+    EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, ""), before) << c.what;
+    EXPECT_EQ(testhooks::ReadCounters().openKeys, opened.openKeys) << c.what << ": a key was left open";
+  }
+}
+#endif
+
 // A folder whose name holds a single quote: the script reads the doubled quote as one.
 TEST_F(ServerRegistration, ASingleQuoteInTheFolderIsRecordedOnce) {
   ScratchFiles files;
