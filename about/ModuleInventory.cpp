@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "../module/Holders.h"
 #include "../module/ModuleState.h"
 
 const ModuleEntry ModuleInventory[kModuleCount] = {
@@ -58,35 +59,30 @@ int FormatFileVersion(const char* path, char text[kPathChars]) {
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeA(path, &ignored);
   if (size == 0) return 0;
-  BYTE* block = new (std::nothrow) BYTE[size];
+  HeapArray<BYTE> block(new (std::nothrow) BYTE[size]);
   if (!block) return 0;
-  if (!GetFileVersionInfoA(path, 0, size, block)) {
-    delete[] block;
-    return 0;
-  }
+  if (!GetFileVersionInfoA(path, 0, size, block.get())) return 0;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedSize = 0;
   // A root block whose value is shorter than the fixed information gives no version either.
-  if (VerQueryValueA(block, "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) && fixed &&
+  if (VerQueryValueA(block.get(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) && fixed &&
       fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
     wsprintfA(text, "%u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
               HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
   } else {
     text[0] = '\0';
   }
-  delete[] block;
   return 1;
 }
 
 void FormatFileSize(const char* path, char grouped[kNumberChars]) {
   DWORD size = 0;
-  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  FileHandle file(CreateFileA(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (file) {
     // A low part of 0xFFFFFFFF is a real size only when the call left the last error clear.
     SetLastError(NO_ERROR);
-    size = GetFileSize(file, nullptr);
+    size = GetFileSize(file.get(), nullptr);
     if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) size = 0;
-    CloseHandle(file);
   }
   char digits[kNumberChars];
   wsprintfA(digits, "%u", size);

@@ -1,5 +1,6 @@
 #include "ProductSku.h"
 
+#include "../module/Holders.h"
 #include "LineReader.h"
 
 namespace {
@@ -39,12 +40,12 @@ int WrittenLength(const char* text, DWORD bytes) {
 // The install directory followed by the file name, into `path`; 0 when it cannot be read or
 // would not fit.
 int BuildFilePath(char (&path)[kPathChars]) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
   DWORD bytes = kPathChars;
-  LONG status = RegQueryValueExA(key, "InstallDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &bytes);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return 0;
+  if (RegQueryValueExA(key.get(), "InstallDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &bytes) !=
+      ERROR_SUCCESS)
+    return 0;
   int length = WrittenLength(path, bytes);
   if (length + lstrlenA(kFileName) >= kPathChars) return 0;
   path[length] = '\0';
@@ -59,16 +60,13 @@ int ReadProductSku(char* sku) {
   if (!BuildFilePath(path)) return 0;
 
   // Others may hold the file open and write it meanwhile.
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return 0;
   char line[kLineChars];
   bool found = false;
-  {
-    LineReader reader(file);
-    while (!found && reader.ReadLine(line, kLineChars)) found = ContainsWord(line, kKeyword);
-  }
-  CloseHandle(file);
+  LineReader reader(file.get());
+  while (!found && reader.ReadLine(line, kLineChars)) found = ContainsWord(line, kKeyword);
   if (!found) return 0;
 
   // The first "=" of the line, even one before the keyword.
