@@ -55,7 +55,7 @@ int BuildRowPath(const char* directory, const ModuleEntry& entry, const char* dr
   return whole;
 }
 
-int FormatFileVersion(const char* path, char text[kPathChars]) {
+int FormatFileVersion(const char* path, char text[kTextChars]) {
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeA(path, &ignored);
   if (size == 0) return 0;

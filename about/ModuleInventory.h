@@ -14,8 +14,10 @@ constexpr int kModuleCount = 12;
 // The files in display order.
 extern const ModuleEntry ModuleInventory[kModuleCount];
 
-// Buffer sizes in characters, terminator included.
+// Buffer sizes in characters, terminator included: a row's path, a text of the page (a column
+// title, a file version) and a grouped number.
 constexpr int kPathChars = MAX_PATH;
+constexpr int kTextChars = 260;
 constexpr int kNumberChars = 128;
 
 // ".SYS" when GetVersionExA reports the NT platform, ".VXD" otherwise.
@@ -34,7 +36,7 @@ int BuildRowPath(const char* directory, const ModuleEntry& entry, const char* dr
 // Writes the file version of `path` as "%u.%u.%u.%u" and returns 1 once the version block was
 // read (the text is empty when the block holds no fixed information); returns 0 with `text`
 // untouched when the file has no readable version block.
-int FormatFileVersion(const char* path, char text[kPathChars]);
+int FormatFileVersion(const char* path, char text[kTextChars]);
 
 // The low 32 bits of the file's size, grouped by thousands; "0" when the file cannot be opened.
 void FormatFileSize(const char* path, char grouped[kNumberChars]);

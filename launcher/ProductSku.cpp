@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kPathChars = 260;  // install directory, then the file's path, terminator included
 constexpr int kLineChars = 520;  // a line is matched in pieces of at most 519 characters
 constexpr char kProductKey[] = "Software\\Varnholt\\TEV";
 constexpr char kFileName[] = "ZAVSESS.TXT";
@@ -39,15 +38,15 @@ int WrittenLength(const char* text, DWORD bytes) {
 
 // The install directory followed by the file name, into `path`; 0 when it cannot be read or
 // would not fit.
-int BuildFilePath(char (&path)[kPathChars]) {
+int BuildFilePath(char (&path)[MAX_PATH]) {
   RegistryKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
-  DWORD bytes = kPathChars;
+  DWORD bytes = MAX_PATH;
   if (RegQueryValueExA(key.get(), "InstallDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &bytes) !=
       ERROR_SUCCESS)
     return 0;
   int length = WrittenLength(path, bytes);
-  if (length + lstrlenA(kFileName) >= kPathChars) return 0;
+  if (length + lstrlenA(kFileName) >= MAX_PATH) return 0;
   path[length] = '\0';
   lstrcatA(path, kFileName);
   return 1;
@@ -56,7 +55,7 @@ int BuildFilePath(char (&path)[kPathChars]) {
 }  // namespace
 
 int ReadProductSku(char* sku) {
-  char path[kPathChars] = {};
+  char path[MAX_PATH] = {};
   if (!BuildFilePath(path)) return 0;
 
   // Others may hold the file open and write it meanwhile.

@@ -77,20 +77,20 @@ TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
 }
 
 TEST(FileVersion, IsTheFileVersionWhateverTheProductVersion) {
-  char text[kPathChars] = {};
+  char text[kTextChars] = {};
   EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
   EXPECT_STREQ(text, "1.2.3.4");
 }
 
 TEST(FileVersion, RootWithoutFixedInformationGivesEmptyText) {
-  char text[kPathChars] = "untouched";
+  char text[kTextChars] = "untouched";
   EXPECT_EQ(FormatFileVersion(FixturePath("rootless.exe").c_str(), text), 1);
   EXPECT_STREQ(text, "");
 }
 
 #ifndef _WIN32
 TEST(FileVersion, FailedRootQueryGivesEmptyText) {
-  char text[kPathChars] = "untouched";
+  char text[kTextChars] = "untouched";
   testhooks::FailCall("VerQueryValueA", 1);
   EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
   EXPECT_STREQ(text, "");
@@ -99,7 +99,7 @@ TEST(FileVersion, FailedRootQueryGivesEmptyText) {
 
 TEST(FileVersion, FailedAllocationOrReadLeavesTheTextAlone) {
   for (const char* step : {"allocation", "GetFileVersionInfoA"}) {
-    char text[kPathChars] = "untouched";
+    char text[kTextChars] = "untouched";
     if (std::string(step) == "allocation") {
       testhooks::FailAllocation(1);
     } else {
@@ -115,7 +115,7 @@ TEST(FileVersion, FailedAllocationOrReadLeavesTheTextAlone) {
 
 TEST(FileVersion, NoVersionBlockOrNoFileLeavesTheTextAlone) {
   for (const std::string& path : {FixturePath("plain.exe"), FixturePath("absent.exe")}) {
-    char text[kPathChars] = "untouched";
+    char text[kTextChars] = "untouched";
     EXPECT_EQ(FormatFileVersion(path.c_str(), text), 0) << path;
     EXPECT_STREQ(text, "untouched") << path;
   }
