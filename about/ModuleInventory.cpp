@@ -13,13 +13,13 @@ const ModuleEntry ModuleInventory[kModuleCount] = {
 
 namespace {
 
-// Appends `text` to the terminated text in `buffer`; returns 0 when it had to be cut.
-int AppendText(char* buffer, int bufferChars, const char* text) {
+// Appends `text` to the terminated text in `buffer`; false when it had to be cut.
+bool AppendText(char* buffer, int bufferChars, const char* text) {
   int used = lstrlenA(buffer);
   int room = bufferChars - used;
   int length = lstrlenA(text);
   lstrcpynA(buffer + used, text, room);
-  return length < room ? 1 : 0;
+  return length < room;
 }
 
 }  // namespace
@@ -31,12 +31,12 @@ const char* DriverExtension() {
   return ".VXD";
 }
 
-int GetModuleDirectory(char directory[kPathChars]) {
+bool GetModuleDirectory(char directory[kPathChars]) {
   directory[0] = '\0';
   DWORD length = GetModuleFileNameA(activeModule->instance, directory, kPathChars);
   // Older systems leave a cut name unterminated; the last character is always the terminator.
   directory[kPathChars - 1] = '\0';
-  int whole = length > 0 && length < static_cast<DWORD>(kPathChars) ? 1 : 0;
+  const bool whole = length > 0 && length < static_cast<DWORD>(kPathChars);
   char* afterSlash = directory;
   for (char* at = directory; *at; at = CharNextA(at)) {
     if (*at == '\\') afterSlash = at + 1;
@@ -45,12 +45,12 @@ int GetModuleDirectory(char directory[kPathChars]) {
   return whole;
 }
 
-int BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
+bool BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
                  char path[kPathChars]) {
   path[0] = '\0';
-  int whole = AppendText(path, kPathChars, directory);
-  whole &= AppendText(path, kPathChars, entry.baseName);
-  if (entry.isDriver) whole &= AppendText(path, kPathChars, driverExtension);
+  bool whole = AppendText(path, kPathChars, directory);
+  whole = AppendText(path, kPathChars, entry.baseName) && whole;
+  if (entry.isDriver) whole = AppendText(path, kPathChars, driverExtension) && whole;
   CharLowerA(path);
   return whole;
 }

@@ -49,12 +49,12 @@ void FillModuleList(HWND page) {
 
   const char* driverExtension = DriverExtension();
   char directory[kPathChars];
-  int directoryWhole = GetModuleDirectory(directory);
+  const bool directoryWhole = GetModuleDirectory(directory);
 
   for (int i = 0; i < kModuleCount; ++i) {
     char path[kPathChars];
     // A cut path names some other file: its row shows no version and the size 0.
-    int pathWhole = BuildRowPath(directory, ModuleInventory[i], driverExtension, path) && directoryWhole;
+    const bool pathWhole = BuildRowPath(directory, ModuleInventory[i], driverExtension, path) && directoryWhole;
 
     LVITEMA item = {};
     item.mask = LVIF_TEXT;

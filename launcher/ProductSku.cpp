@@ -36,20 +36,20 @@ int WrittenLength(const char* text, DWORD bytes) {
   return length;
 }
 
-// The install directory followed by the file name, into `path`; 0 when it cannot be read or
+// The install directory followed by the file name, into `path`; false when it cannot be read or
 // would not fit.
-int BuildFilePath(char (&path)[MAX_PATH]) {
+bool BuildFilePath(char (&path)[MAX_PATH]) {
   RegistryKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return 0;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
   DWORD bytes = MAX_PATH;
   if (RegQueryValueExA(key.get(), "InstallDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &bytes) !=
       ERROR_SUCCESS)
-    return 0;
+    return false;
   int length = WrittenLength(path, bytes);
-  if (length + lstrlenA(kFileName) >= MAX_PATH) return 0;
+  if (length + lstrlenA(kFileName) >= MAX_PATH) return false;
   path[length] = '\0';
   lstrcatA(path, kFileName);
-  return 1;
+  return true;
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST(ModuleInventory, HoldsTheTwelveFilesInDisplayOrder) {
 
 TEST(RowPath, IsLowerCaseAndGetsTheExtensionOnlyForDrivers) {
   char path[kPathChars];
-  EXPECT_EQ(BuildRowPath("C:\\Program Files\\TEV\\", ModuleInventory[0], ".SYS", path), 1);
+  EXPECT_TRUE(BuildRowPath("C:\\Program Files\\TEV\\", ModuleInventory[0], ".SYS", path));
   EXPECT_STREQ(path, "c:\\program files\\tev\\tevmain.exe");
-  EXPECT_EQ(BuildRowPath("C:\\TEV\\", ModuleInventory[6], ".VXD", path), 1);
+  EXPECT_TRUE(BuildRowPath("C:\\TEV\\", ModuleInventory[6], ".VXD", path));
   EXPECT_STREQ(path, "c:\\tev\\tevcore.vxd");
 }
 
@@ -70,7 +70,7 @@ TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
   std::string directory = "C:\\" + std::string(250, 'D') + "\\";
   char path[kPathChars + 8];
   std::memset(path, 0x7f, sizeof(path));
-  EXPECT_EQ(BuildRowPath(directory.c_str(), ModuleInventory[11], ".SYS", path), 0);
+  EXPECT_FALSE(BuildRowPath(directory.c_str(), ModuleInventory[11], ".SYS", path));
   EXPECT_EQ(std::strlen(path), static_cast<std::size_t>(kPathChars - 1));
   EXPECT_EQ(std::string(path, 6), "c:\\ddd");
   for (int i = kPathChars; i < kPathChars + 8; ++i) EXPECT_EQ(path[i], 0x7f) << i;
@@ -150,7 +150,7 @@ TEST(DriverExtension, FollowsThePlatform) {
 TEST(ModuleDirectory, EndsWithTheLastBackslash) {
   LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
   char directory[kPathChars];
-  EXPECT_EQ(GetModuleDirectory(directory), 1);
+  EXPECT_TRUE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
 }
 
@@ -158,7 +158,7 @@ TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {
   std::string path = "Z:\\" + std::string(300, 'x') + "\\ZAVAbout.dll";
   LoadedLibrary library(path);
   char directory[kPathChars];
-  EXPECT_EQ(GetModuleDirectory(directory), 0);
+  EXPECT_FALSE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\");
 }
 #endif
