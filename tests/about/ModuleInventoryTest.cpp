@@ -48,13 +48,19 @@ TEST(GroupThousands, ShortDestinationGetsATerminatedPrefixAndNothingBeyond) {
   }
 }
 
-TEST(ModuleInventory, HoldsTheTwelveFilesInDisplayOrder) {
-  const char* names[kModuleCount] = {"TEVMAIN.EXE", "TEVSVC.EXE", "TEVMETER.EXE", "TEVNOTE.DLL",
-                                     "TEVJRNL.DLL", "TEVPASS.DLL", "TEVCORE",      "TEVWALL",
-                                     "TEVNAME",     "TEVWEB",      "TEVLINK",      "TEVPKT"};
+TEST(ModuleInventory, HoldsTheProductFilesInDisplayOrder) {
+  const struct {
+    const char* baseName;
+    LONG isDriver;
+  } expected[] = {
+      {"TEVMAIN.EXE", 0}, {"TEVSVC.EXE", 0}, {"TEVMETER.EXE", 0}, {"TEVNOTE.DLL", 0},
+      {"TEVJRNL.DLL", 0}, {"TEVPASS.DLL", 0}, {"TEVCORE", 1},     {"TEVWALL", 1},
+      {"TEVNAME", 1},     {"TEVWEB", 1},      {"TEVLINK", 1},     {"TEVPKT", 1},
+  };
+  ASSERT_EQ(static_cast<int>(sizeof(expected) / sizeof(expected[0])), kModuleCount);
   for (int i = 0; i < kModuleCount; ++i) {
-    EXPECT_STREQ(ModuleInventory[i].baseName, names[i]) << i;
-    EXPECT_EQ(ModuleInventory[i].isDriver, i >= 6 ? 1 : 0) << i;
+    EXPECT_STREQ(ModuleInventory[i].baseName, expected[i].baseName) << i;
+    EXPECT_EQ(ModuleInventory[i].isDriver, expected[i].isDriver) << i;
   }
 }
 
