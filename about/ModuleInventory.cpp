@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "../module/Holders.h"
 #include "../module/ModuleState.h"
 
 const ModuleEntry ModuleInventory[kModuleCount] = {
@@ -12,13 +13,13 @@ const ModuleEntry ModuleInventory[kModuleCount] = {
 
 namespace {
 
-// Appends `text` to the terminated text in `buffer`; returns 0 when it had to be cut.
-int AppendText(char* buffer, int bufferChars, const char* text) {
+// Appends `text` to the terminated text in `buffer`; false when it had to be cut.
+bool AppendText(char* buffer, int bufferChars, const char* text) {
   int used = lstrlenA(buffer);
   int room = bufferChars - used;
   int length = lstrlenA(text);
   lstrcpynA(buffer + used, text, room);
-  return length < room ? 1 : 0;
+  return length < room;
 }
 
 }  // namespace
@@ -30,12 +31,12 @@ const char* DriverExtension() {
   return ".VXD";
 }
 
-int GetModuleDirectory(char directory[kPathChars]) {
+bool GetModuleDirectory(char directory[kPathChars]) {
   directory[0] = '\0';
   DWORD length = GetModuleFileNameA(activeModule->instance, directory, kPathChars);
   // Older systems leave a cut name unterminated; the last character is always the terminator.
   directory[kPathChars - 1] = '\0';
-  int whole = length > 0 && length < static_cast<DWORD>(kPathChars) ? 1 : 0;
+  const bool whole = length > 0 && length < static_cast<DWORD>(kPathChars);
   char* afterSlash = directory;
   for (char* at = directory; *at; at = CharNextA(at)) {
     if (*at == '\\') afterSlash = at + 1;
@@ -44,49 +45,44 @@ int GetModuleDirectory(char directory[kPathChars]) {
   return whole;
 }
 
-int BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
+bool BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
                  char path[kPathChars]) {
   path[0] = '\0';
-  int whole = AppendText(path, kPathChars, directory);
-  whole &= AppendText(path, kPathChars, entry.baseName);
-  if (entry.isDriver) whole &= AppendText(path, kPathChars, driverExtension);
+  bool whole = AppendText(path, kPathChars, directory);
+  whole = AppendText(path, kPathChars, entry.baseName) && whole;
+  if (entry.isDriver) whole = AppendText(path, kPathChars, driverExtension) && whole;
   CharLowerA(path);
   return whole;
 }
 
-int FormatFileVersion(const char* path, char text[kPathChars]) {
+int FormatFileVersion(const char* path, char text[kTextChars]) {
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeA(path, &ignored);
   if (size == 0) return 0;
-  BYTE* block = new (std::nothrow) BYTE[size];
+  HeapArray<BYTE> block(new (std::nothrow) BYTE[size]);
   if (!block) return 0;
-  if (!GetFileVersionInfoA(path, 0, size, block)) {
-    delete[] block;
-    return 0;
-  }
+  if (!GetFileVersionInfoA(path, 0, size, block.get())) return 0;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedSize = 0;
   // A root block whose value is shorter than the fixed information gives no version either.
-  if (VerQueryValueA(block, "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) && fixed &&
+  if (VerQueryValueA(block.get(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) && fixed &&
       fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
     wsprintfA(text, "%u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
               HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
   } else {
     text[0] = '\0';
   }
-  delete[] block;
   return 1;
 }
 
 void FormatFileSize(const char* path, char grouped[kNumberChars]) {
   DWORD size = 0;
-  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  FileHandle file(CreateFileA(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (file) {
     // A low part of 0xFFFFFFFF is a real size only when the call left the last error clear.
     SetLastError(NO_ERROR);
-    size = GetFileSize(file, nullptr);
+    size = GetFileSize(file.get(), nullptr);
     if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) size = 0;
-    CloseHandle(file);
   }
   char digits[kNumberChars];
   wsprintfA(digits, "%u", size);

@@ -14,27 +14,29 @@ constexpr int kModuleCount = 12;
 // The files in display order.
 extern const ModuleEntry ModuleInventory[kModuleCount];
 
-// Buffer sizes in characters, terminator included.
+// Buffer sizes in characters, terminator included: a row's path, a text of the page (a column
+// title, a file version) and a grouped number.
 constexpr int kPathChars = MAX_PATH;
+constexpr int kTextChars = 260;
 constexpr int kNumberChars = 128;
 
 // ".SYS" when GetVersionExA reports the NT platform, ".VXD" otherwise.
 const char* DriverExtension();
 
-// The library's own directory with its final backslash. Returns 1, or 0 when the file name did
-// not fit its buffer: `directory` then holds what fitted, up to its last backslash, and names
-// no real directory. A file name without a backslash gives an empty directory.
-int GetModuleDirectory(char directory[kPathChars]);
+// The library's own directory with its final backslash. Returns true, or false when the file
+// name did not fit its buffer: `directory` then holds what fitted, up to its last backslash,
+// and names no real directory. A file name without a backslash gives an empty directory.
+bool GetModuleDirectory(char directory[kPathChars]);
 
 // The row's path: directory, base name and, for a driver, the extension, lower-cased in place
-// with CharLowerA. Returns 1, or 0 when the path did not fit: it is then cut to the buffer.
-int BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
+// with CharLowerA. Returns true, or false when the path did not fit: it is then cut to the buffer.
+bool BuildRowPath(const char* directory, const ModuleEntry& entry, const char* driverExtension,
                  char path[kPathChars]);
 
 // Writes the file version of `path` as "%u.%u.%u.%u" and returns 1 once the version block was
 // read (the text is empty when the block holds no fixed information); returns 0 with `text`
 // untouched when the file has no readable version block.
-int FormatFileVersion(const char* path, char text[kPathChars]);
+int FormatFileVersion(const char* path, char text[kTextChars]);
 
 // The low 32 bits of the file's size, grouped by thousands; "0" when the file cannot be opened.
 void FormatFileSize(const char* path, char grouped[kNumberChars]);

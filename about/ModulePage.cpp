@@ -6,10 +6,11 @@
 
 namespace {
 
-constexpr int kFixedColumnsWidth = 120;  // the version and size columns, 60 pixels each
+constexpr int kVersionColumnWidth = 60;
+constexpr int kSizeColumnWidth = 60;
 
 void InsertColumn(HWND list, int index, UINT titleId, int width, char* title) {
-  LoadStringA(activeModule->instance, titleId, title, kPathChars);
+  LoadStringA(activeModule->instance, titleId, title, kTextChars);
   LVCOLUMNA column = {};
   column.mask = LVCF_WIDTH | LVCF_TEXT;
   column.cx = width;
@@ -36,21 +37,24 @@ void FillModuleList(HWND page) {
   HWND list = GetDlgItem(page, IDC_MODULE_LIST);
   RECT client = {};
   GetClientRect(list, &client);
-  int nameWidth = client.right + (-kFixedColumnsWidth - GetSystemMetrics(SM_CXHTHUMB));
+  // The path column takes the client width that the two fixed columns leave, less the width of a
+  // horizontal scroll bar's thumb (as wide as a vertical scroll bar in the standard metrics), so
+  // that the three columns still fit when the list shows a vertical scroll bar.
+  int nameWidth = client.right + (-(kVersionColumnWidth + kSizeColumnWidth) - GetSystemMetrics(SM_CXHTHUMB));
 
-  char title[kPathChars];
+  char title[kTextChars];  // one buffer for the three titles: each column copies its text
   InsertColumn(list, 0, IDS_COLUMN_MODULE, nameWidth, title);
-  InsertColumn(list, 1, IDS_COLUMN_VERSION, 60, title);
-  InsertColumn(list, 2, IDS_COLUMN_SIZE, 60, title);
+  InsertColumn(list, 1, IDS_COLUMN_VERSION, kVersionColumnWidth, title);
+  InsertColumn(list, 2, IDS_COLUMN_SIZE, kSizeColumnWidth, title);
 
   const char* driverExtension = DriverExtension();
   char directory[kPathChars];
-  int directoryWhole = GetModuleDirectory(directory);
+  const bool directoryWhole = GetModuleDirectory(directory);
 
   for (int i = 0; i < kModuleCount; ++i) {
     char path[kPathChars];
     // A cut path names some other file: its row shows no version and the size 0.
-    int pathWhole = BuildRowPath(directory, ModuleInventory[i], driverExtension, path) && directoryWhole;
+    const bool pathWhole = BuildRowPath(directory, ModuleInventory[i], driverExtension, path) && directoryWhole;
 
     LVITEMA item = {};
     item.mask = LVIF_TEXT;
@@ -58,7 +62,7 @@ void FillModuleList(HWND page) {
     item.pszText = path;
     SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
 
-    char version[kPathChars] = {};
+    char version[kTextChars] = {};
     if (pathWhole) FormatFileVersion(path, version);
     SetSubItemText(list, i, 1, version);
 

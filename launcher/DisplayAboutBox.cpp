@@ -1,5 +1,6 @@
 #include "DisplayAboutBox.h"
 
+#include "../module/Holders.h"
 #include "../module/Identifiers.h"
 #include "../module/ModuleState.h"
 #include "../resources/resource.h"
@@ -24,12 +25,12 @@ void SetStringProperty(IAboutPanel* panel, HINSTANCE instance, UINT id, LPCSTR n
 }  // namespace
 
 extern "C" int WINAPI DisplayAboutBox(HWND parent) {
-  IAboutPanel* panel = nullptr;
+  InterfacePtr<IAboutPanel> panel;
   // Only a successful initialisation (S_OK or S_FALSE) is balanced by CoUninitialize.
   const HRESULT init = CoInitialize(nullptr);
   int result = 0;
   if (SUCCEEDED(CoCreateInstance(CLSID_AboutPanel, nullptr, CLSCTX_INPROC_SERVER, IID_IAboutPanel,
-                                 reinterpret_cast<void**>(&panel))) &&
+                                 panel.put_void())) &&
       panel) {
     const HINSTANCE instance = activeModule->instance;
     PropertyBuffer sku, name, phone, website, version;
@@ -37,14 +38,15 @@ extern "C" int WINAPI DisplayAboutBox(HWND parent) {
     panel->SetProperty("SKU", sku.text);
     // The component may keep the bitmap for as long as it likes; the launcher never deletes it.
     panel->SetBitmap(LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_BANNER)), 0);
-    SetStringProperty(panel, instance, IDS_PRODUCT_NAME, "Name", name);
-    SetStringProperty(panel, instance, IDS_SUPPORT_PHONE, "Support.PhoneNum", phone);
-    SetStringProperty(panel, instance, IDS_SUPPORT_WEBSITE, "Support.WebSite", website);
-    SetStringProperty(panel, instance, IDS_DISPLAY_VERSION, "DisplayVersion", version);
+    SetStringProperty(panel.get(), instance, IDS_PRODUCT_NAME, "Name", name);
+    SetStringProperty(panel.get(), instance, IDS_SUPPORT_PHONE, "Support.PhoneNum", phone);
+    SetStringProperty(panel.get(), instance, IDS_SUPPORT_WEBSITE, "Support.WebSite", website);
+    SetStringProperty(panel.get(), instance, IDS_DISPLAY_VERSION, "DisplayVersion", version);
     panel->AddExtension(&CLSID_ZAVExtension);
     panel->AddExtension(&CLSID_MakerPageExtension);
     panel->Show(parent, 0);
-    panel->Release();
+    // The component goes before COM is uninitialised below.
+    panel.reset();
     result = 1;
   }
   if (SUCCEEDED(init)) CoUninitialize();

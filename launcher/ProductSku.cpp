@@ -1,10 +1,10 @@
 #include "ProductSku.h"
 
+#include "../module/Holders.h"
 #include "LineReader.h"
 
 namespace {
 
-constexpr int kPathChars = 260;  // install directory, then the file's path, terminator included
 constexpr int kLineChars = 520;  // a line is matched in pieces of at most 519 characters
 constexpr char kProductKey[] = "Software\\Varnholt\\TEV";
 constexpr char kFileName[] = "ZAVSESS.TXT";
@@ -36,39 +36,36 @@ int WrittenLength(const char* text, DWORD bytes) {
   return length;
 }
 
-// The install directory followed by the file name, into `path`; 0 when it cannot be read or
+// The install directory followed by the file name, into `path`; false when it cannot be read or
 // would not fit.
-int BuildFilePath(char (&path)[kPathChars]) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-  DWORD bytes = kPathChars;
-  LONG status = RegQueryValueExA(key, "InstallDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &bytes);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return 0;
+bool BuildFilePath(char (&path)[MAX_PATH]) {
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
+  DWORD bytes = MAX_PATH;
+  if (RegQueryValueExA(key.get(), "InstallDir", nullptr, nullptr, reinterpret_cast<LPBYTE>(path), &bytes) !=
+      ERROR_SUCCESS)
+    return false;
   int length = WrittenLength(path, bytes);
-  if (length + lstrlenA(kFileName) >= kPathChars) return 0;
+  if (length + lstrlenA(kFileName) >= MAX_PATH) return false;
   path[length] = '\0';
   lstrcatA(path, kFileName);
-  return 1;
+  return true;
 }
 
 }  // namespace
 
 int ReadProductSku(char* sku) {
-  char path[kPathChars] = {};
+  char path[MAX_PATH] = {};
   if (!BuildFilePath(path)) return 0;
 
   // Others may hold the file open and write it meanwhile.
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return 0;
   char line[kLineChars];
   bool found = false;
-  {
-    LineReader reader(file);
-    while (!found && reader.ReadLine(line, kLineChars)) found = ContainsWord(line, kKeyword);
-  }
-  CloseHandle(file);
+  LineReader reader(file.get());
+  while (!found && reader.ReadLine(line, kLineChars)) found = ContainsWord(line, kKeyword);
   if (!found) return 0;
 
   // The first "=" of the line, even one before the keyword.

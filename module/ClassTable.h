@@ -1,6 +1,7 @@
-// The library's class table: the row of ZAVExtension and the all-null end row.
+// The class table of the DLL, which the product supplies (ClassTable.cpp at the top of the
+// sources) and the module record points at from process attach on.
 #pragma once
 
 #include "ModuleState.h"
 
-extern ObjectMapEntry classTable[];
+extern ObjectMapEntry objectMap[];

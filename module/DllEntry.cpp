@@ -12,7 +12,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   if (reason == DLL_PROCESS_ATTACH) {
     activeModule = &moduleState;
     moduleState.size = kModuleStateSize;
-    InitModule(&moduleState, classTable, instance);
+    InitModule(&moduleState, objectMap, instance);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
     // The termination list releases type information, which still needs oleaut32.

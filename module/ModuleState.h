@@ -17,16 +17,27 @@ struct CategoryMapEntry {
 };
 typedef const CategoryMapEntry* (*CategoryMapFunction)();
 
-// One row of the class table; a row whose classId is null ends the table.
+// One row of the class table; a row whose classId is null ends the table. Rows are written with
+// the helpers of ClassRow.h, which name each choice.
 struct ObjectMapEntry {
+  // The class's identifier; null ends the table.
   const CLSID* classId;
+  // Writes (TRUE) or removes (FALSE) the class's registry entries; registration calls it for
+  // every row that description does not pass over.
   UpdateRegistryFunction updateRegistry;
-  ClassObjectCreatorFunction classObjectCreator;  // null: the row's class object is never handed out
+  // Builds the class object around instanceCreator; null: the class object is never handed out.
+  ClassObjectCreatorFunction classObjectCreator;
+  // Builds one instance, plain or aggregated; the class object keeps it and calls it.
   InstanceCreatorFunction instanceCreator;
-  IUnknown* classObject;  // the cached class object; the row owns one reference while it is set
+  // The cached class object, null until first asked for; the row owns one reference while set.
+  IUnknown* classObject;
+  // Null, or a function returning null: the library registers the class. A function returning
+  // text: both registration walks pass the row over (the class is registered by someone else).
   DescriptionFunction description;
+  // Null, or a function returning null: no component categories. Otherwise the class's map.
   CategoryMapFunction categoryMap;
-  ClassInitTermFunction classInitTerm;  // called for every row, never null
+  // Called with TRUE at attach and FALSE at detach for every row, without a test for null.
+  ClassInitTermFunction classInitTerm;
 };
 
 struct TermFunctionNode {

@@ -21,30 +21,3 @@ UINT SysStringLen(BSTR text);
 // Forgets every bound function at process detach. On a dynamic unload the process goes on, so
 // the reference to oleaut32.dll is given back; when the process is ending it is left alone.
 void UnbindOleAut(BOOL processTerminating);
-
-// One BSTR, freed when the holder lets go of it.
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(BSTR text) : text_(text) {}
-  ~Bstr() { oleaut::SysFreeString(text_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-
-  BSTR get() const { return text_; }
-  // For out parameters: frees what is held and gives the address to fill.
-  BSTR* put() {
-    oleaut::SysFreeString(text_);
-    text_ = nullptr;
-    return &text_;
-  }
-  // Hands the string over: the caller frees it from now on.
-  BSTR release() {
-    BSTR text = text_;
-    text_ = nullptr;
-    return text;
-  }
-
- private:
-  BSTR text_ = nullptr;
-};

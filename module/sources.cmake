@@ -1,6 +1,5 @@
 list(APPEND ZAV_LIBRARY_SOURCES
   module/ClassFactory.cpp
-  module/ClassTable.cpp
   module/DllEntry.cpp
   module/Identifiers.cpp
   module/InterfaceTable.cpp

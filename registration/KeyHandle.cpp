@@ -9,14 +9,13 @@ LONG KeyHandle::Open(HKEY parent, LPCSTR name, REGSAM access) {
 }
 
 LONG KeyHandle::Close() {
-  if (!key_) return ERROR_SUCCESS;
-  HKEY key = key_;
-  key_ = nullptr;
+  HKEY key = key_.release();
+  if (!key) return ERROR_SUCCESS;
   return RegCloseKey(key);
 }
 
 LONG KeyHandle::Adopt(HKEY key) {
   LONG rc = Close();
-  key_ = key;
+  key_.reset(key);
   return rc;
 }

@@ -1,12 +1,12 @@
 // The holder of at most one open registry key, closed when it is replaced or the holder goes.
 #pragma once
 
+#include "../module/Holders.h"
 #include "../platform/win32.h"
 
 class KeyHandle {
  public:
   KeyHandle() = default;
-  ~KeyHandle() { Close(); }
   KeyHandle(const KeyHandle&) = delete;
   KeyHandle& operator=(const KeyHandle&) = delete;
 
@@ -19,8 +19,8 @@ class KeyHandle {
   // Closes the key held before, then owns `key` (even when that close failed). Returns the close's result.
   LONG Adopt(HKEY key);
 
-  HKEY get() const { return key_; }
+  HKEY get() const { return key_.get(); }
 
  private:
-  HKEY key_ = nullptr;
+  RegistryKey key_;
 };

@@ -8,22 +8,6 @@
 
 namespace {
 
-// A module opened as a data file, freed when the holder goes.
-class DataModule {
- public:
-  explicit DataModule(LPCSTR path) : module_(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
-  ~DataModule() {
-    if (module_) FreeLibrary(module_);
-  }
-  DataModule(const DataModule&) = delete;
-  DataModule& operator=(const DataModule&) = delete;
-
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
-
 // The HRESULT of a resource call that failed: a call that left no error code behind still fails,
 // so that nothing unread is ever reported as registered.
 HRESULT ResourceFailure() {
@@ -69,7 +53,7 @@ HRESULT RunRegistryResource(const ReplacementMap& replacements, LPCWSTR modulePa
   path[MAX_PATH - 1] = '\0';
 
   // As data only: the library's own code is not mapped a second time and nothing of it runs.
-  DataModule data(path);
+  LibraryModule data(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!data.get()) return ResourceFailure();
   HRSRC found = FindResourceA(data.get(), MAKEINTRESOURCEA(resourceId), type);
   if (!found) return ResourceFailure();

@@ -11,6 +11,13 @@
 // failure of reading the resource.
 HRESULT ApplyRegistryResource(const ModuleState* state, WORD resourceId, BOOL registering);
 
+// The updateRegistry of a class whose entries are this library's script resource `resourceId`;
+// the library's path reaches the script through the record of this process.
+template <WORD resourceId>
+HRESULT UpdateFromScriptResource(BOOL registering) {
+  return ApplyRegistryResource(activeModule, resourceId, registering);
+}
+
 // Copies `text` into `quoted` with every single quote written twice; `quoted` holds at least
 // 2 * lstrlenW(text) + 1 units.
 void DoubleSingleQuotes(LPCWSTR text, LPWSTR quoted);

@@ -21,7 +21,7 @@ cmake -S . -B $out/wintest -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posi
   -DCMAKE_BUILD_TYPE=Release -DZAV_BENCH=ON -DZAV_PRODUCT_DIR="$PWD/$out/win" >/dev/null
 cmake --build $out/wintest -j $jobs --target zav_bench_wine ZAVEmpty >&2
 
-# An install directory as the product ships it: the stripped DLL beside the twelve files.
+# An install directory as the product ships it: the stripped DLL beside the product's files.
 install=$out/install
 rm -rf $install && mkdir -p $install
 cp $out/win/ZAVAbout.dll $install/

@@ -2,13 +2,14 @@
 //   registry   the library's script (register, then unregister) against a replay of the
 //              registry calls it made, recorded through this program's import table
 //   namecache  GetIDsOfNames in the type library's case against another case
-//   page       FillModuleList against the bare platform calls it makes for the twelve rows
+//   page       FillModuleList against the bare platform calls it makes for the product's rows
 //   load       load, class object, instance, release, free against load and free of an empty DLL
 // Usage: zav_bench_wine <mode> <install directory, Windows path, ending with a backslash>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "about/ModuleInventory.h"
 #include "about/ModulePage.h"
 #include "bench/BenchLibrary.h"
 #include "bench/RegistryCalls.h"
@@ -266,13 +267,13 @@ int PageBench() {
   FillModuleList(page);
   struct Row {
     std::string path, version, size;
-  } rows[12];
+  } rows[kModuleCount];
   int versioned = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < kModuleCount; ++i) {
     rows[i] = {ItemText(list, i, 0), ItemText(list, i, 1), ItemText(list, i, 2)};
     if (!rows[i].version.empty()) ++versioned;
   }
-  ReportNote("page rows with a version: " + std::to_string(versioned) + " of 12; first row " + rows[0].path + " " +
+  ReportNote("page rows with a version: " + std::to_string(versioned) + " of " + std::to_string(kModuleCount) + "; first row " + rows[0].path + " " +
              rows[0].version + " " + rows[0].size);
 
   static BYTE block[64 * 1024];
@@ -297,7 +298,7 @@ int PageBench() {
     GetVersionExA(&version);
     char directory[MAX_PATH];
     GetModuleFileNameA(instance, directory, MAX_PATH);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < kModuleCount; ++i) {
       const char* path = rows[i].path.c_str();
       LVITEMA item = {};
       item.mask = LVIF_TEXT;
@@ -325,7 +326,8 @@ int PageBench() {
       SendMessageA(target, LVM_SETITEMTEXTA, i, reinterpret_cast<LPARAM>(&text));
     }
   };
-  std::vector<double> seconds = MedianSeconds({{"FillModuleList, twelve rows", [&] { FillModuleList(page); }, emptyList},
+  const std::string pageFill = "FillModuleList, " + std::to_string(kModuleCount) + " rows";
+  std::vector<double> seconds = MedianSeconds({{pageFill, [&] { FillModuleList(page); }, emptyList},
                                                {"its platform calls issued directly", floor, emptyList}},
                                               41, 5);
   double ratio = seconds[0] / seconds[1];

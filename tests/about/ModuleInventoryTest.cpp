@@ -48,21 +48,27 @@ TEST(GroupThousands, ShortDestinationGetsATerminatedPrefixAndNothingBeyond) {
   }
 }
 
-TEST(ModuleInventory, HoldsTheTwelveFilesInDisplayOrder) {
-  const char* names[kModuleCount] = {"TEVMAIN.EXE", "TEVSVC.EXE", "TEVMETER.EXE", "TEVNOTE.DLL",
-                                     "TEVJRNL.DLL", "TEVPASS.DLL", "TEVCORE",      "TEVWALL",
-                                     "TEVNAME",     "TEVWEB",      "TEVLINK",      "TEVPKT"};
+TEST(ModuleInventory, HoldsTheProductFilesInDisplayOrder) {
+  const struct {
+    const char* baseName;
+    LONG isDriver;
+  } expected[] = {
+      {"TEVMAIN.EXE", 0}, {"TEVSVC.EXE", 0}, {"TEVMETER.EXE", 0}, {"TEVNOTE.DLL", 0},
+      {"TEVJRNL.DLL", 0}, {"TEVPASS.DLL", 0}, {"TEVCORE", 1},     {"TEVWALL", 1},
+      {"TEVNAME", 1},     {"TEVWEB", 1},      {"TEVLINK", 1},     {"TEVPKT", 1},
+  };
+  ASSERT_EQ(static_cast<int>(sizeof(expected) / sizeof(expected[0])), kModuleCount);
   for (int i = 0; i < kModuleCount; ++i) {
-    EXPECT_STREQ(ModuleInventory[i].baseName, names[i]) << i;
-    EXPECT_EQ(ModuleInventory[i].isDriver, i >= 6 ? 1 : 0) << i;
+    EXPECT_STREQ(ModuleInventory[i].baseName, expected[i].baseName) << i;
+    EXPECT_EQ(ModuleInventory[i].isDriver, expected[i].isDriver) << i;
   }
 }
 
 TEST(RowPath, IsLowerCaseAndGetsTheExtensionOnlyForDrivers) {
   char path[kPathChars];
-  EXPECT_EQ(BuildRowPath("C:\\Program Files\\TEV\\", ModuleInventory[0], ".SYS", path), 1);
+  EXPECT_TRUE(BuildRowPath("C:\\Program Files\\TEV\\", ModuleInventory[0], ".SYS", path));
   EXPECT_STREQ(path, "c:\\program files\\tev\\tevmain.exe");
-  EXPECT_EQ(BuildRowPath("C:\\TEV\\", ModuleInventory[6], ".VXD", path), 1);
+  EXPECT_TRUE(BuildRowPath("C:\\TEV\\", ModuleInventory[6], ".VXD", path));
   EXPECT_STREQ(path, "c:\\tev\\tevcore.vxd");
 }
 
@@ -70,27 +76,27 @@ TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
   std::string directory = "C:\\" + std::string(250, 'D') + "\\";
   char path[kPathChars + 8];
   std::memset(path, 0x7f, sizeof(path));
-  EXPECT_EQ(BuildRowPath(directory.c_str(), ModuleInventory[11], ".SYS", path), 0);
+  EXPECT_FALSE(BuildRowPath(directory.c_str(), ModuleInventory[11], ".SYS", path));
   EXPECT_EQ(std::strlen(path), static_cast<std::size_t>(kPathChars - 1));
   EXPECT_EQ(std::string(path, 6), "c:\\ddd");
   for (int i = kPathChars; i < kPathChars + 8; ++i) EXPECT_EQ(path[i], 0x7f) << i;
 }
 
 TEST(FileVersion, IsTheFileVersionWhateverTheProductVersion) {
-  char text[kPathChars] = {};
+  char text[kTextChars] = {};
   EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
   EXPECT_STREQ(text, "1.2.3.4");
 }
 
 TEST(FileVersion, RootWithoutFixedInformationGivesEmptyText) {
-  char text[kPathChars] = "untouched";
+  char text[kTextChars] = "untouched";
   EXPECT_EQ(FormatFileVersion(FixturePath("rootless.exe").c_str(), text), 1);
   EXPECT_STREQ(text, "");
 }
 
 #ifndef _WIN32
 TEST(FileVersion, FailedRootQueryGivesEmptyText) {
-  char text[kPathChars] = "untouched";
+  char text[kTextChars] = "untouched";
   testhooks::FailCall("VerQueryValueA", 1);
   EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
   EXPECT_STREQ(text, "");
@@ -99,7 +105,7 @@ TEST(FileVersion, FailedRootQueryGivesEmptyText) {
 
 TEST(FileVersion, FailedAllocationOrReadLeavesTheTextAlone) {
   for (const char* step : {"allocation", "GetFileVersionInfoA"}) {
-    char text[kPathChars] = "untouched";
+    char text[kTextChars] = "untouched";
     if (std::string(step) == "allocation") {
       testhooks::FailAllocation(1);
     } else {
@@ -115,7 +121,7 @@ TEST(FileVersion, FailedAllocationOrReadLeavesTheTextAlone) {
 
 TEST(FileVersion, NoVersionBlockOrNoFileLeavesTheTextAlone) {
   for (const std::string& path : {FixturePath("plain.exe"), FixturePath("absent.exe")}) {
-    char text[kPathChars] = "untouched";
+    char text[kTextChars] = "untouched";
     EXPECT_EQ(FormatFileVersion(path.c_str(), text), 0) << path;
     EXPECT_STREQ(text, "untouched") << path;
   }
@@ -161,7 +167,7 @@ TEST(DriverExtension, FollowsThePlatform) {
 TEST(ModuleDirectory, EndsWithTheLastBackslash) {
   LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
   char directory[kPathChars];
-  EXPECT_EQ(GetModuleDirectory(directory), 1);
+  EXPECT_TRUE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
 }
 
@@ -169,7 +175,7 @@ TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {
   std::string path = "Z:\\" + std::string(300, 'x') + "\\ZAVAbout.dll";
   LoadedLibrary library(path);
   char directory[kPathChars];
-  EXPECT_EQ(GetModuleDirectory(directory), 0);
+  EXPECT_FALSE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\");
 }
 #endif

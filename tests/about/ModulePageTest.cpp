@@ -255,7 +255,7 @@ void ExpectRows(const std::vector<Row>& seen, const std::vector<Row>& expected) 
   }
 }
 
-TEST(ModuleListPage, ListsTheTwelveFilesWithVersionAndSize) {
+TEST(ModuleListPage, ListsTheProductFilesWithVersionAndSize) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
@@ -356,9 +356,9 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
 
 // A library file name that does not fit its 260 characters leaves a directory that names no real
 // directory: the rows keep their order and paths, with no version and the size 0.
-// Whichever platform call or allocation fails, the page still has its twelve rows, and nothing
+// Whichever platform call or allocation fails, the page still has all its rows, and nothing
 // that the fill opened or allocated is left behind.
-TEST(ModuleListPage, EveryFailureStillGivesTwelveRowsAndLeaksNothing) {
+TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   long rowsSeen = 0;
@@ -368,7 +368,7 @@ TEST(ModuleListPage, EveryFailureStillGivesTwelveRowsAndLeaksNothing) {
         rowsSeen = sheet.list() ? static_cast<long>(sheet.Rows().size()) : -1;
       },
       [&](const FaultRun& run) {
-        if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, 12) << "failed: " << run.failed;
+        if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, kModuleCount) << "failed: " << run.failed;
       });
   RecordProperty("faultRuns", runs);
   EXPECT_GT(runs, 40);
@@ -441,11 +441,12 @@ TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   std::vector<Row> rows = sheet.Rows();
-  ASSERT_EQ(rows.size(), 12u);
-  EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));  // no extension for programs and libraries
-  EXPECT_EQ(rows[5].path, install.Lower("tevpass.dll"));
-  const char* drivers[] = {"tevcore", "tevwall", "tevname", "tevweb", "tevlink", "tevpkt"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[6 + i].path, install.Lower(std::string(drivers[i]) + ".vxd")) << i;
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
+  // Drivers get ".vxd"; programs and libraries keep their own extension.
+  for (int i = 0; i < kModuleCount; ++i) {
+    const std::string name = std::string(ModuleInventory[i].baseName) + (ModuleInventory[i].isDriver ? ".vxd" : "");
+    EXPECT_EQ(rows[i].path, install.Lower(name)) << i;
+  }
   EXPECT_EQ(rows[6].version, "");
   EXPECT_EQ(rows[6].size, "1,000");
   EXPECT_EQ(rows[11].version, "1.2.3.4");

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "about/ModuleInventory.h"
 #include "about/ZAVExtension.h"
 #include "module/DllEntry.h"
 #include "module/Identifiers.h"
@@ -98,7 +99,7 @@ TEST_F(ZAVExtensionTest, PageIsTheModuleListOfThisLibrary) {
   ASSERT_NE(page, nullptr);
   HWND list = GetDlgItem(page, IDC_MODULE_LIST);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 12) << "filled when the dialog was initialised";
+  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), kModuleCount) << "filled when the dialog was initialised";
   DestroyWindow(sheet);  // the sheet destroys its pages
   EXPECT_EQ(LockCount(), 1) << "only the object is left";
 }

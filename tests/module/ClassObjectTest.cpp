@@ -30,14 +30,14 @@ class ClassObjectTest : public testing::Test {
 
 TEST_F(ClassObjectTest, NullOutPointerCreatesNothing) {
   EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, nullptr), E_POINTER);
-  EXPECT_EQ(classTable[0].classObject, nullptr);
+  EXPECT_EQ(objectMap[0].classObject, nullptr);
 }
 
 TEST_F(ClassObjectTest, FirstRequestCreatesAndCachesWithTheLibraryHeld) {
   IClassFactory* factory = GetFactory();
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(LockCount(), 1) << "the caller's reference beyond the class table's own";
-  EXPECT_EQ(static_cast<void*>(classTable[0].classObject), static_cast<void*>(factory));
+  EXPECT_EQ(static_cast<void*>(objectMap[0].classObject), static_cast<void*>(factory));
   factory->Release();
   EXPECT_EQ(LockCount(), 0);
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
@@ -51,7 +51,7 @@ TEST_F(ClassObjectTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  EXPECT_NE(classTable[0].classObject, nullptr);
+  EXPECT_NE(objectMap[0].classObject, nullptr);
   EXPECT_EQ(LockCount(), 0);
 }
 
@@ -101,9 +101,9 @@ TEST_F(ClassObjectTest, LockServerHasNoLowerBound) {
 
 TEST_F(ClassObjectTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateClassFactory(classTable[0].instanceCreator, IID_IDispatch, &out), E_NOINTERFACE);
+  EXPECT_EQ(CreateClassFactory(objectMap[0].instanceCreator, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(CreateClassFactory(classTable[0].instanceCreator, IID_IClassFactory, &out), S_OK);
+  ASSERT_EQ(CreateClassFactory(objectMap[0].instanceCreator, IID_IClassFactory, &out), S_OK);
   EXPECT_EQ(LockCount(), 0) << "a count of 1 does not hold the library";
   EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 0u);
 }
@@ -115,7 +115,7 @@ TEST_F(ClassObjectTest, FailedAllocationIsOutOfMemoryAndTheNextRequestTriesAgain
   EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), E_OUTOFMEMORY);
   testhooks::ClearFaults();
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(classTable[0].classObject, nullptr);
+  EXPECT_EQ(objectMap[0].classObject, nullptr);
   IClassFactory* factory = GetFactory();
   ASSERT_NE(factory, nullptr);
   factory->Release();

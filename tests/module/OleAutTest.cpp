@@ -2,6 +2,7 @@
 // cannot be made is a failure, and detaching the library gives its reference back.
 #include <gtest/gtest.h>
 
+#include "module/Holders.h"
 #include "module/LastError.h"
 #include "module/OleAut.h"
 #include "platform/testhooks.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module/ClassRow.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "registration/ClassCategories.h"
@@ -193,7 +194,7 @@ ObjectMapEntry ownTable[] = {
     {&kClass, UpdateFirst, nullptr, nullptr, nullptr, NotDescribed, Categories, NoInitTerm},
     {&kClass, UpdateSkipped, nullptr, nullptr, nullptr, Described, Categories, NoInitTerm},
     {&kClass, UpdateLast, nullptr, nullptr, nullptr, nullptr, nullptr, NoInitTerm},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    EndOfClassTable(),
 };
 
 ModuleState OwnRecord(DWORD size) {
@@ -251,7 +252,7 @@ TEST_F(ClassTableWalks, ACategoryThatFailsStopsRegistration) {
 }
 
 TEST_F(ClassTableWalks, AnEmptyTableRegistersNothing) {
-  ObjectMapEntry empty[] = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+  ObjectMapEntry empty[] = {EndOfClassTable()};
   ModuleState state = {};
   state.size = kModuleStateSize;
   state.objectMap = empty;

@@ -371,7 +371,7 @@ ModuleState RecordWithTypeLibraryIn(HMODULE typeLibModule) {
   state.size = kModuleStateSize;
   state.instance = activeModule->instance;
   state.typeLibInstance = typeLibModule;
-  state.objectMap = classTable;
+  state.objectMap = objectMap;
   return state;
 }
 
