@@ -63,6 +63,11 @@ std::string WindowsPathFromNative(const char* nativePath);
 // Settings that the real platform takes from the machine.
 void SetCodePage(UINT codePage);    // 1252 or 932
 void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS (1)
+// False: LoadLibraryExA rejects the LOAD_LIBRARY_SEARCH_* flags with ERROR_INVALID_PARAMETER, as
+// the loader of Vista and 7 without their loader update does. True (the default): they are known.
+void SetLoaderKnowsSearchFlags(bool known);
+// The directory that GetSystemDirectoryA answers (default C:\windows\system32).
+void SetSystemDirectory(const char* windowsPath);
 
 // Windows and controls.
 // The value GetSystemMetrics(index) answers from now on (SM_CXHTHUMB, SM_CXVSCROLL, ...).

@@ -258,7 +258,7 @@ TEST(DispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
   testhooks::Counters after = testhooks::ReadCounters();
   EXPECT_EQ(after.bstrs, before.bstrs) << "the names are freed";
   EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the nodes, the table and the type library are freed";
-  EXPECT_EQ(after.loadedModules, before.loadedModules) << "oleaut32 is given back with the library";
+  EXPECT_EQ(after.loadedModules, before.loadedModules + 1) << "oleaut32 stays loaded for the process";
 #endif
 }
 
