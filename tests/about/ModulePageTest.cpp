@@ -96,10 +96,9 @@ TEST(ModulePageResources, DialogIsTheClassicTemplateOfThePage) {
     EXPECT_EQ(static_cast<short>(reader.Word()), c.cx) << c.text;
     EXPECT_EQ(static_cast<short>(reader.Word()), c.cy) << c.text;
     EXPECT_EQ(reader.Word(), c.id) << c.text;
-    // Class names compare without case (windres stores them in upper case); the three static
-    // controls name their class by the predefined ordinal 0x0082.
-    std::string className = reader.NameOrOrdinal();
-    EXPECT_EQ(lstrcmpiA(className.c_str(), c.className), 0) << c.text << ": " << className;
+    // The list view's class is stored exactly as written; the three static controls name their
+    // class by the predefined ordinal 0x0082.
+    EXPECT_EQ(reader.NameOrOrdinal(), c.className) << c.text;
     EXPECT_EQ(reader.NameOrOrdinal(), c.text);
     EXPECT_EQ(reader.Word(), 0) << c.text;  // no creation data
   }
