@@ -74,6 +74,8 @@ void SetSystemDirectory(const char* windowsPath);
 void SetSystemMetric(int index, int value);
 // The client width that every list view reports to GetClientRect; negative: its own width.
 void SetListViewClientWidth(int width);
+// The page's copy of the PROPSHEETPAGEA that CreatePropertySheetPageA was given.
+const PROPSHEETPAGEA* PageDescription(HPROPSHEETPAGE page);
 
 // GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
 long OpenGdiObjects();

@@ -148,10 +148,18 @@ TEST(ModulePageResources, ColumnTitles) {
   }
 }
 
+// WM_INITDIALOG answers TRUE, so that the dialog manager sets the focus; here it fills no list,
+// since there is no window.
 TEST(ModulePageProc, AnswersOnlyWmInitDialog) {
-  const UINT messages[] = {WM_NULL, WM_DESTROY, WM_COMMAND, WM_NOTIFY, WM_CLOSE, 0x0136 /* WM_CTLCOLORDLG */};
-  for (UINT message : messages) {
-    EXPECT_EQ(ModulePageProc(nullptr, message, 0xDEAD, 0xBEEF), FALSE) << message;
+  LoadedLibrary library;
+  const struct {
+    UINT message;
+    INT_PTR answer;
+  } cases[] = {{WM_INITDIALOG, TRUE}, {WM_NULL, FALSE},  {WM_DESTROY, FALSE},
+               {WM_COMMAND, FALSE},   {WM_NOTIFY, FALSE}, {WM_CLOSE, FALSE},
+               {0x0136 /* WM_CTLCOLORDLG */, FALSE}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ModulePageProc(nullptr, c.message, 0xDEAD, 0xBEEF), c.answer) << c.message;
   }
 }
 
