@@ -77,6 +77,9 @@ void SetListViewClientWidth(int width);
 // The page's copy of the PROPSHEETPAGEA that CreatePropertySheetPageA was given.
 const PROPSHEETPAGEA* PageDescription(HPROPSHEETPAGE page);
 
+// COM: the class context of the latest CoCreateInstance call (0 before the first).
+DWORD LastCreationContext();
+
 // GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
 long OpenGdiObjects();
 

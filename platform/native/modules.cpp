@@ -492,8 +492,10 @@ DWORD WINAPI SizeofResource(HMODULE handle, HRSRC resource) {
 
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
   if (!buffer || bufferMax <= 0) return 0;
-  buffer[0] = '\0';
+  // An injected failure leaves the buffer as it was: a caller that relies on an empty text must
+  // have made it so itself.
   if (native::CallFails("LoadStringA")) return 0;
+  buffer[0] = '\0';
   DWORD size = 0;
   const BYTE* block = native::ResourceData(reinterpret_cast<HMODULE>(instance), MAKEINTRESOURCEA((id >> 4) + 1),
                                            RT_STRING, &size);
