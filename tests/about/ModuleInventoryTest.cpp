@@ -140,6 +140,29 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
 #endif
 }
 
+// A running program's image is held open for reading and shared for reading alone: an open for
+// reading that shares nothing is refused then (error 32), the size query's open is not.
+TEST(FileSize, FileHeldOpenAsARunningImageIsStillMeasured) {
+  ScratchFiles files;
+  files.WriteSized("TEVMAIN.EXE", 1000);
+  const std::string path = files.PathOf("TEVMAIN.EXE");
+  HANDLE image = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(image, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE sharingNothing = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD error = GetLastError();
+  if (sharingNothing != INVALID_HANDLE_VALUE) {
+    CloseHandle(sharingNothing);
+    CloseHandle(image);
+    if (testhooks::kPlatformHooks) GTEST_SKIP() << "the layer does not refuse an open whose sharing conflicts";
+    FAIL() << "an open sharing nothing was granted beside a reader";
+  }
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  char grouped[kNumberChars] = {};
+  FormatFileSize(path.c_str(), grouped);
+  CloseHandle(image);
+  EXPECT_STREQ(grouped, "1,000");
+}
+
 #ifndef _WIN32
 TEST(DriverExtension, FollowsThePlatform) {
   EXPECT_STREQ(DriverExtension(), ".SYS");
