@@ -10,7 +10,8 @@ function(zav_compile_resources target rc output)
   foreach(dir ${ARG_INCLUDES})
     list(APPEND include_flags --include-dir=${dir})
   endforeach()
-  file(GLOB rc_parts ${rc_dir}/*.rc ${rc_dir}/*.h ${rc_dir}/*.rgs ${rc_dir}/*.bmp ${rc_dir}/*.ico)
+  file(GLOB rc_parts ${rc_dir}/*.rc ${rc_dir}/*.h ${rc_dir}/*.rgs ${rc_dir}/*.bmp ${rc_dir}/*.ico
+                     ${rc_dir}/*.dlg)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${ZAV_WINDRES} ${include_flags} -O res -i ${rc} -o ${output}

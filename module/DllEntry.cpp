@@ -8,7 +8,7 @@ namespace {
 ModuleState moduleState;
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     activeModule = &moduleState;
     moduleState.size = kModuleStateSize;
@@ -17,7 +17,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   } else if (reason == DLL_PROCESS_DETACH) {
     // The termination list releases type information, which still needs oleaut32.
     TermModule(&moduleState);
-    UnbindOleAut(reserved != nullptr);
+    UnbindOleAut();
   }
   return TRUE;
 }

@@ -6,12 +6,29 @@ namespace {
 
 HMODULE volatile module = nullptr;
 
-// Loads oleaut32.dll on the first call and keeps that one reference until the library detaches.
+// From the system directory only, never from the directory of the program that loaded us. A
+// loader that predates LOAD_LIBRARY_SEARCH_SYSTEM32 (Vista and 7 without their loader update)
+// rejects the flag with ERROR_INVALID_PARAMETER; only then is the file named by its full path in
+// the system directory. Any other failure is the answer.
+HMODULE LoadFromSystemDirectory() {
+  static const char kFileName[] = "\\oleaut32.dll";
+  HMODULE loaded = LoadLibraryExA(kFileName + 1, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (loaded || GetLastError() != ERROR_INVALID_PARAMETER) return loaded;
+  char path[MAX_PATH + sizeof(kFileName)];
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  lstrcpyA(path + length, kFileName);
+  return LoadLibraryA(path);
+}
+
+// Loads oleaut32.dll on the first call and keeps that reference for the life of the process.
 HMODULE OleAutModule() {
   HMODULE loaded = module;
   if (loaded) return loaded;
-  // From the system directory only, never from the directory of the program that loaded us.
-  loaded = LoadLibraryExA("oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  loaded = LoadFromSystemDirectory();
   if (!loaded) return nullptr;
   // A thread that lost the race drops its own reference; both handles name the same module.
   PVOID previous = InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&module), loaded, nullptr);
@@ -118,9 +135,9 @@ UINT SysStringLen(BSTR text) {
 
 }  // namespace oleaut
 
-void UnbindOleAut(BOOL processTerminating) {
+void UnbindOleAut() {
   bound = BoundFunctions();
-  HMODULE loaded = static_cast<HMODULE>(
-      InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&module), nullptr));
-  if (loaded && !processTerminating) FreeLibrary(loaded);
+  // The reference is not given back, not even at a dynamic unload: an ITypeInfo that a client
+  // still holds lives in oleaut32.dll, and FreeLibrary inside DllMain is unsafe besides.
+  InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&module), nullptr);
 }

@@ -18,6 +18,9 @@ UINT SysStringLen(BSTR text);
 
 }  // namespace oleaut
 
-// Forgets every bound function at process detach. On a dynamic unload the process goes on, so
-// the reference to oleaut32.dll is given back; when the process is ending it is left alone.
-void UnbindOleAut(BOOL processTerminating);
+// Forgets every bound function at process detach. The reference to oleaut32.dll is kept for the
+// life of the process, also when the library itself is unloaded while the process goes on: the
+// type information handed to clients lives in oleaut32.dll and holds no lock on this library, so
+// COM may unload the library while a client still calls it.
+void UnbindOleAut();
+

@@ -71,12 +71,22 @@ void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS 
 // predefined HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT hold read access only. Handles opened
 // before the change keep their rights. ResetPlatform makes the user an administrator again.
 void SetStandardUser(bool standardUser);
+// False: LoadLibraryExA rejects the LOAD_LIBRARY_SEARCH_* flags with ERROR_INVALID_PARAMETER, as
+// the loader of Vista and 7 without their loader update does. True (the default): they are known.
+void SetLoaderKnowsSearchFlags(bool known);
+// The directory that GetSystemDirectoryA answers (default C:\windows\system32).
+void SetSystemDirectory(const char* windowsPath);
 
 // Windows and controls.
 // The value GetSystemMetrics(index) answers from now on (SM_CXHTHUMB, SM_CXVSCROLL, ...).
 void SetSystemMetric(int index, int value);
 // The client width that every list view reports to GetClientRect; negative: its own width.
 void SetListViewClientWidth(int width);
+// The page's copy of the PROPSHEETPAGEA that CreatePropertySheetPageA was given.
+const PROPSHEETPAGEA* PageDescription(HPROPSHEETPAGE page);
+
+// COM: the class context of the latest CoCreateInstance call (0 before the first).
+DWORD LastCreationContext();
 
 // GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
 long OpenGdiObjects();

@@ -43,8 +43,13 @@ bool IsKeyword(LPCSTR token, LPCSTR keyword) { return lstrcmpiA(token, keyword) 
 
 bool IsOpeningBrace(LPCSTR token) { return token[0] == '{' && token[1] == '\0'; }
 
-// Stepped with CharNextA, so the second byte of a double-byte character is never taken for "\".
-bool HasBackslash(LPCSTR name) {
+// A key name names one key directly beneath its parent. One that holds a "\" would reach deeper;
+// an empty one, which a reader might take for a harmless no-op, addresses the parent itself, so
+// a removal or a deletion would act on the parent. Both are refused alike, before anything is
+// removed. The name is stepped with CharNextA, so the second byte of a double-byte character is
+// never taken for "\".
+bool IsBadKeyName(LPCSTR name) {
+  if (!*name) return true;
   for (LPCSTR p = name; *p; p = CharNextA(p)) {
     if (*p == '\\') return true;
   }
@@ -209,7 +214,7 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
   if (isDelete || IsKeyword(token, "ForceRemove")) {
     hr = NextToken(token);
     if (FAILED(hr)) return hr;
-    if (HasBackslash(token)) return DISP_E_EXCEPTION;
+    if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
     if (!IsNeverDeleted(token)) DeleteKeyTree(parent, token);  // a missing key is no error
     if (isDelete) {
       hr = NextToken(token);
@@ -227,7 +232,7 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
     if (FAILED(hr)) return hr;
     return WriteValue(parent, valueName, token);
   }
-  if (HasBackslash(token)) return DISP_E_EXCEPTION;
+  if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
   if (key.Open(parent, token, KEY_ALL_ACCESS) != ERROR_SUCCESS &&
       key.Open(parent, token, KEY_READ) != ERROR_SUCCESS) {
     HKEY created = nullptr;
@@ -284,7 +289,7 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
     if (!parseOnly) RegDeleteValueA(parent, valueName);
     return SkipAssignment(token);
   }
-  if (HasBackslash(token)) return DISP_E_EXCEPTION;
+  if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
   if (parseOnly || OpenForRemoval(key, parent, token) != ERROR_SUCCESS) return SkipKeyItem(token, depth);
 
   char keptName[kNameBytes];

@@ -57,7 +57,10 @@ void FreeServers(bool onlyIdle) {
   for (HMODULE module : toFree) FreeLibrary(module);
 }
 
+std::atomic<DWORD> g_lastCreationContext{0};
+
 const native::ResetRegistration g_resetCom([] {
+  g_lastCreationContext = 0;
   Activation& activation = TheActivation();
   std::lock_guard<std::mutex> guard(activation.lock);
   activation.servers.clear();
@@ -139,6 +142,7 @@ HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID ri
 }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) {
+  g_lastCreationContext = context;
   if (!object) return E_POINTER;
   *object = nullptr;
   IClassFactory* factory = nullptr;
@@ -203,3 +207,5 @@ HRESULT WINAPI CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
 }  // extern "C"
 
 long testhooks::TaskMemReallocations() { return g_taskReallocations.load(); }
+
+DWORD testhooks::LastCreationContext() { return g_lastCreationContext; }

@@ -1,14 +1,25 @@
 // Interlocked counters, critical sections and the thread's last error.
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "layer.h"
 #include "kernel.h"
+#include "../testhooks.h"
 
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque), "critical section storage");
 
 namespace {
 thread_local DWORD t_lastError = 0;
+
+constexpr char kSystemDirectory[] = "C:\\windows\\system32";
+
+std::string& SystemDirectory() {
+  static std::string* directory = new std::string(kSystemDirectory);
+  return *directory;
+}
+
+const native::ResetRegistration g_resetSystemDirectory([] { SystemDirectory() = kSystemDirectory; });
 
 std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section) {
   return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
@@ -43,10 +54,16 @@ DWORD WINAPI GetLastError() { return t_lastError; }
 void WINAPI SetLastError(DWORD code) { t_lastError = code; }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  static const char kSystem[] = "C:\\windows\\system32";
-  if (size < sizeof(kSystem)) return sizeof(kSystem);
-  lstrcpyA(buffer, kSystem);
-  return sizeof(kSystem) - 1;
+  if (native::CallFails("GetSystemDirectoryA")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  const std::string& directory = SystemDirectory();
+  if (size < directory.size() + 1) return static_cast<UINT>(directory.size() + 1);
+  lstrcpyA(buffer, directory.c_str());
+  return static_cast<UINT>(directory.size());
 }
 
 }  // extern "C"
+
+void testhooks::SetSystemDirectory(const char* windowsPath) { SystemDirectory() = windowsPath; }

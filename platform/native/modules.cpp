@@ -2,6 +2,7 @@
 // exports by name, and resources read from each module's compiled .res file.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,7 +207,14 @@ const BYTE* ResourceData(HMODULE module, LPCSTR name, LPCSTR type, DWORD* size) 
 
 }  // namespace native
 
+namespace {
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR up to LOAD_LIBRARY_SEARCH_DEFAULT_DIRS.
+constexpr DWORD kSearchFlags = 0x00001F00;
+std::atomic<bool> g_loaderKnowsSearchFlags{true};
+}  // namespace
+
 static native::ResetRegistration g_resetModules([] {
+  g_loaderKnowsSearchFlags = true;
   Loader& loader = TheLoader();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
   for (auto& module : loader.modules) {
@@ -258,6 +266,8 @@ void UnregisterNativeModule(const char* fileName) {
   }
 }
 
+void SetLoaderKnowsSearchFlags(bool known) { g_loaderKnowsSearchFlags = known; }
+
 void SetProgramFileName(const char* windowsPath) {
   Loader& loader = TheLoader();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
@@ -295,6 +305,10 @@ extern "C" {
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
   if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if ((flags & kSearchFlags) && !g_loaderKnowsSearchFlags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -482,8 +496,10 @@ DWORD WINAPI SizeofResource(HMODULE handle, HRSRC resource) {
 
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
   if (!buffer || bufferMax <= 0) return 0;
-  buffer[0] = '\0';
+  // An injected failure leaves the buffer as it was: a caller that relies on an empty text must
+  // have made it so itself.
   if (native::CallFails("LoadStringA")) return 0;
+  buffer[0] = '\0';
   DWORD size = 0;
   const BYTE* block = native::ResourceData(reinterpret_cast<HMODULE>(instance), MAKEINTRESOURCEA((id >> 4) + 1),
                                            RT_STRING, &size);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "../testhooks.h"
 #include "kernel.h"
 #include "layer.h"
 #include "propsheet.h"
@@ -42,6 +43,8 @@ struct Sheet {
 };
 
 }  // namespace
+
+const PROPSHEETPAGEA* testhooks::PageDescription(HPROPSHEETPAGE page) { return page ? page->page() : nullptr; }
 
 extern "C" {
 

@@ -44,11 +44,13 @@ struct PROPSHEETPAGEA {
   UINT* pcRefParent;
   LPCSTR pszHeaderTitle;
   LPCSTR pszHeaderSubTitle;
+  HANDLE hActCtx;  // the third version's field: sizeof is PROPSHEETPAGEA_V3_SIZE, as on Windows
 };
 typedef PROPSHEETPAGEA* LPPROPSHEETPAGEA;
 typedef const PROPSHEETPAGEA* LPCPROPSHEETPAGEA;
 #define PROPSHEETPAGEA_V1_SIZE (offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT*))
 #define PROPSHEETPAGEA_V2_SIZE (offsetof(PROPSHEETPAGEA, pszHeaderSubTitle) + sizeof(LPCSTR))
+#define PROPSHEETPAGEA_V3_SIZE (offsetof(PROPSHEETPAGEA, hActCtx) + sizeof(HANDLE))
 
 // Copies dwSize bytes of the page (at least the V1 size, else null with
 // ERROR_INVALID_PARAMETER). With PSP_USEREFPARENT, raises *pcRefParent by one; with

@@ -157,6 +157,24 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
 #endif
 }
 
+// A running program's image is held open for reading and shared for reading alone: an open for
+// reading that shares nothing is refused then (error 32), the size query's open is not.
+TEST(FileSize, FileHeldOpenAsARunningImageIsStillMeasured) {
+  ScratchFiles files;
+  files.WriteSized("TEVMAIN.EXE", 1000);
+  const std::string path = files.PathOf("TEVMAIN.EXE");
+  HANDLE image = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(image, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE sharingNothing = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (sharingNothing != INVALID_HANDLE_VALUE) CloseHandle(sharingNothing);
+  ASSERT_EQ(sharingNothing, INVALID_HANDLE_VALUE) << "an open sharing nothing was granted beside a reader";
+  char grouped[kNumberChars] = {};
+  FormatFileSize(path.c_str(), grouped);
+  CloseHandle(image);
+  EXPECT_STREQ(grouped, "1,000");
+}
+
 #ifndef _WIN32
 TEST(DriverExtension, FollowsThePlatform) {
   EXPECT_STREQ(DriverExtension(), ".SYS");

@@ -96,10 +96,9 @@ TEST(ModulePageResources, DialogIsTheClassicTemplateOfThePage) {
     EXPECT_EQ(static_cast<short>(reader.Word()), c.cx) << c.text;
     EXPECT_EQ(static_cast<short>(reader.Word()), c.cy) << c.text;
     EXPECT_EQ(reader.Word(), c.id) << c.text;
-    // Class names compare without case (windres stores them in upper case); the three static
-    // controls name their class by the predefined ordinal 0x0082.
-    std::string className = reader.NameOrOrdinal();
-    EXPECT_EQ(lstrcmpiA(className.c_str(), c.className), 0) << c.text << ": " << className;
+    // The list view's class is stored exactly as written; the three static controls name their
+    // class by the predefined ordinal 0x0082.
+    EXPECT_EQ(reader.NameOrOrdinal(), c.className) << c.text;
     EXPECT_EQ(reader.NameOrOrdinal(), c.text);
     EXPECT_EQ(reader.Word(), 0) << c.text;  // no creation data
   }
@@ -149,10 +148,18 @@ TEST(ModulePageResources, ColumnTitles) {
   }
 }
 
+// WM_INITDIALOG answers TRUE, so that the dialog manager sets the focus; here it fills no list,
+// since there is no window.
 TEST(ModulePageProc, AnswersOnlyWmInitDialog) {
-  const UINT messages[] = {WM_NULL, WM_DESTROY, WM_COMMAND, WM_NOTIFY, WM_CLOSE, 0x0136 /* WM_CTLCOLORDLG */};
-  for (UINT message : messages) {
-    EXPECT_EQ(ModulePageProc(nullptr, message, 0xDEAD, 0xBEEF), FALSE) << message;
+  LoadedLibrary library;
+  const struct {
+    UINT message;
+    INT_PTR answer;
+  } cases[] = {{WM_INITDIALOG, TRUE}, {WM_NULL, FALSE},  {WM_DESTROY, FALSE},
+               {WM_COMMAND, FALSE},   {WM_NOTIFY, FALSE}, {WM_CLOSE, FALSE},
+               {0x0136 /* WM_CTLCOLORDLG */, FALSE}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ModulePageProc(nullptr, c.message, 0xDEAD, 0xBEEF), c.answer) << c.message;
   }
 }
 

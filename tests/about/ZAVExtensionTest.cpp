@@ -105,6 +105,22 @@ TEST_F(ZAVExtensionTest, PageIsTheModuleListOfThisLibrary) {
 }
 
 #ifndef _WIN32
+// The description the page was made from, as the layer keeps it: the size up to the header
+// subtitle and PSP_USEREFPARENT alone, so no icon, title, callback or header texts are read.
+TEST_F(ZAVExtensionTest, PageDescriptionIsTheSecondVersionWithTheParentCounterAlone) {
+  PageSink sink;
+  ASSERT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  ASSERT_EQ(sink.pages.size(), 1u);
+  const PROPSHEETPAGEA* page = testhooks::PageDescription(sink.pages[0]);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->dwSize, PROPSHEETPAGEA_V2_SIZE);
+  EXPECT_EQ(page->dwFlags, static_cast<DWORD>(PSP_USEREFPARENT));
+  EXPECT_EQ(page->hInstance, activeModule->instance);
+  EXPECT_EQ(page->pszTemplate, MAKEINTRESOURCEA(IDD_MODULE_PAGE));
+  EXPECT_EQ(page->pcRefParent, reinterpret_cast<UINT*>(&activeModule->lockCount));
+  DestroyPropertySheetPage(sink.pages[0]);
+}
+
 TEST_F(ZAVExtensionTest, PageThatCannotBeCreatedIsNotOffered) {
   PageSink sink;
   testhooks::FailCall("CreatePropertySheetPageA", 1);

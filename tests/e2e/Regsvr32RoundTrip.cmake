@@ -1,8 +1,9 @@
 # regsvr32 registers ZAVAbout.dll in Wine's real registry: the class, its two ProgIDs and the type
 # library hold exactly the registration table, a script client and a C++ client create the class,
-# and regsvr32 /u leaves HKEY_CLASSES_ROOT as it found it, also after ten rounds.
+# a client without OLEAUT32 calls its type information after COM has unloaded the library, and
+# regsvr32 /u leaves HKEY_CLASSES_ROOT as it found it, also after ten rounds.
 #   -DWINE_RUN=tools/wine-run.sh -DDLL=<windows path> -DCLIENT=<exe> -DSCRIPT=<windows path of .vbs>
-#   -DWORK=<dir>
+#   -DLEAN_CLIENT=<exe> -DOBJDUMP=<objdump> -DWORK=<dir>
 cmake_policy(SET CMP0007 NEW)
 set(class_key "HKEY_CLASSES_ROOT\\CLSID\\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}")
 set(typelib_key "HKEY_CLASSES_ROOT\\TypeLib\\{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}")
@@ -97,6 +98,16 @@ endif()
 message(STATUS "script client: ${wine_output}")
 wine_run(${CLIENT} ${DLL})
 message(STATUS "C++ client: ${wine_output}")
+
+# The lean client proves something only while it imports nothing that would load OLEAUT32.
+execute_process(COMMAND ${OBJDUMP} -p ${LEAN_CLIENT} OUTPUT_VARIABLE lean_tables RESULT_VARIABLE rc)
+string(TOUPPER "${lean_tables}" lean_tables)
+string(REGEX MATCHALL "DLL NAME: [^\n]+" lean_imports "${lean_tables}")
+if(NOT rc EQUAL 0 OR lean_imports MATCHES "OLEAUT32" OR NOT lean_imports MATCHES "OLE32")
+  message(FATAL_ERROR "the lean client's imports are not ole32 without OLEAUT32: ${lean_imports}")
+endif()
+wine_run(${LEAN_CLIENT})
+message(STATUS "lean client (${lean_imports}): ${wine_output}")
 
 wine_run(regsvr32 /s /u ${DLL})
 expect_unchanged("after regsvr32 /u")

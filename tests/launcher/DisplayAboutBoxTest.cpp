@@ -97,6 +97,7 @@ TEST_F(DisplayAboutBoxTest, DrivesTheComponentInTheFixedOrder) {
   WriteSkuFile("PRODUCT_SKU=12-34-56789\r\n");
   HWND parent = reinterpret_cast<HWND>(0x4711);
   EXPECT_EQ(display_(parent), 1);
+  EXPECT_EQ(testhooks::LastCreationContext(), static_cast<DWORD>(CLSCTX_INPROC_SERVER)) << "the component in-process alone";
   ExpectSequence(ExpectedSequence("12-34-56789"));
   const PanelCall* show = FindCall("Show");
   ASSERT_NE(show, nullptr);
@@ -177,7 +178,9 @@ TEST_F(DisplayAboutBoxTest, DefaultSkuIsLoadedOnlyWhenTheFileGivesNone) {
 }
 
 TEST_F(DisplayAboutBoxTest, MissingResourcesGiveEmptyTextsAndANullBitmap) {
-  // The n-th string load fails: only that property is empty, and the sequence is unchanged.
+  // The n-th string load fails: only that property is empty, and the sequence is unchanged. The
+  // failed load leaves its buffer untouched, so the text is empty only if the buffer was
+  // zero-filled before the load.
   const char* rows[] = {"SKU", "Name", "Support.PhoneNum", "Support.WebSite", "DisplayVersion"};
   for (int n = 1; n <= 5; ++n) {
     Restart();

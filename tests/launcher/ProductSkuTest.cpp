@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "launcher/ProductSku.h"
 #include "platform/testhooks.h"
@@ -98,6 +99,9 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
       {"keyword after 519 characters", longName + "PRODUCT_SKU=99-88\n", 1, "99-88"},
       // The first piece holds the keyword but its "=" is in the next piece.
       {"= only after 519 characters", "PRODUCT_SKU" + std::string(520, ' ') + "=v\n", 0, kUntouched},
+      {"keyword on characters 515 to 525, across two pieces", std::string(514, 'N') + "PRODUCT_SKU=99-88\n", 0,
+       kUntouched},
+      {"= as the 519th character, the last of the piece", "PRODUCT_SKU" + std::string(507, ' ') + "=rest\n", 1, ""},
       {"value of 259 characters", "PRODUCT_SKU=" + std::string(259, 'v') + "\n", 1, std::string(259, 'v')},
       {"value of 260 characters", "PRODUCT_SKU=" + std::string(260, 'v') + "\n", 0, kUntouched},
       {"value running past the piece", "PRODUCT_SKU=" + std::string(600, 'v') + "\n", 0, kUntouched},
@@ -111,21 +115,6 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
     EXPECT_EQ(lookup.result, c.result) << c.what;
     EXPECT_EQ(lookup.sku, c.sku) << c.what;
   }
-}
-
-// The product may hold its file open for writing, sharing reading, while the box is shown.
-TEST(ProductSku, FileHeldOpenByAWriterIsRead) {
-  ScratchFiles files;
-  ProductKey product;
-  product.SetInstallDir(files.directory());
-  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
-  HANDLE writer = CreateFileA(files.PathOf("ZAVSESS.TXT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
-  Lookup lookup = RunLookup();
-  CloseHandle(writer);
-  EXPECT_EQ(lookup.result, 1);
-  EXPECT_EQ(lookup.sku, "05-13-40917");
 }
 
 TEST(ProductSku, FileIsFoundWithoutRegardToCase) {
@@ -212,10 +201,51 @@ TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
   EXPECT_EQ(RunLookup().result, 0);
 }
 
+// The product's programs may hold the file open for writing meanwhile, sharing reading and
+// writing: an open that shares reading alone is refused then (error 32), the lookup's is not.
+TEST(ProductSku, FileHeldOpenForWritingByAnotherIsStillRead) {
+  ScratchFiles files;
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  const std::string path = files.PathOf("ZAVSESS.TXT");
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE sharingReadAlone = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (sharingReadAlone != INVALID_HANDLE_VALUE) CloseHandle(sharingReadAlone);
+  EXPECT_EQ(sharingReadAlone, INVALID_HANDLE_VALUE) << "an open sharing reading alone was granted beside a writer";
+  Lookup lookup = RunLookup();
+  CloseHandle(writer);
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
+
 }  // namespace
 
 #ifndef _WIN32
 namespace {
+
+void RecordProductKeyOpen(const testhooks::RegistryCallRecord& call, void* context) {
+  if (std::strcmp(call.function, "RegOpenKeyExA") == 0 && call.name && lstrcmpiA(call.name, "Software\\Varnholt\\TEV") == 0)
+    static_cast<std::vector<DWORD>*>(context)->push_back(call.number);
+}
+
+// KEY_READ and nothing more: a standard user is refused more than that beneath HKEY_LOCAL_MACHINE.
+TEST(ProductSku, ProductKeyIsOpenedWithKeyReadExactly) {
+  ScratchFiles files;
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  std::vector<DWORD> access;
+  testhooks::SetRegistryCallObserver(RecordProductKeyOpen, &access);
+  Lookup lookup = RunLookup();
+  testhooks::SetRegistryCallObserver(nullptr, nullptr);
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(access, std::vector<DWORD>{KEY_READ});
+}
 
 // Every failing call on the way (key, value, file, each read) gives 0, leaves the destination as
 // it was and closes what was opened.

@@ -231,6 +231,138 @@ TEST_F(DispatchTest, AggregatedInstanceDispatchesAlike) {
   shell->Release();
 }
 
+// An ITypeInfo that writes down the calls it gets; it stands in the cache's slot for the loaded
+// type information, whose name table stays, while a test runs.
+class RecordingTypeInfo : public ITypeInfo {
+ public:
+  struct InvokeCall {
+    PVOID instance;
+    MEMBERID id;
+    WORD flags;
+    DISPPARAMS* parameters;
+    VARIANT* result;
+    EXCEPINFO* exception;
+    UINT* argumentError;
+  };
+  static constexpr HRESULT kInvokeResult = 0x00041234;  // a success code that nothing else gives
+  static constexpr DISPID kWritten = 0x777;             // slot i receives kWritten + i
+
+  HRESULT idsResult = S_OK;
+  int idsCalls = 0;
+  std::vector<InvokeCall> invokes;
+
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeAttr(TYPEATTR**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFuncDesc(UINT, FUNCDESC**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(LPOLESTR*, UINT count, MEMBERID* ids) override {
+    ++idsCalls;
+    for (UINT i = 0; i < count; ++i) ids[i] = kWritten + static_cast<DISPID>(i);
+    return idsResult;
+  }
+  STDMETHODIMP Invoke(PVOID instance, MEMBERID id, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argumentError) override {
+    invokes.push_back({instance, id, flags, parameters, result, exception, argumentError});
+    return kInvokeResult;
+  }
+  STDMETHODIMP GetDocumentation(MEMBERID, BSTR*, BSTR*, DWORD*, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetRefTypeInfo(HREFTYPE, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP_(void) ReleaseTypeAttr(TYPEATTR*) override {}
+  STDMETHODIMP_(void) ReleaseFuncDesc(FUNCDESC*) override {}
+#ifdef _WIN32
+  STDMETHODIMP GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddressOfMember(MEMBERID, INVOKEKIND, PVOID*) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateInstance(IUnknown*, REFIID, PVOID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP_(void) ReleaseVarDesc(VARDESC*) override {}
+#endif
+};
+
+// The loaded cache with the recorder in its type-information slot; the loaded one comes back
+// when the test ends.
+class DispatchToRecorder : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
+    info->Release();
+    ASSERT_NE(ZAVExtension::typeInfo.names, nullptr) << "the name table is built";
+    loaded_ = ZAVExtension::typeInfo.typeInfo;
+    ZAVExtension::typeInfo.typeInfo = &recorder_;
+  }
+  void TearDown() override {
+    if (loaded_) ZAVExtension::typeInfo.typeInfo = loaded_;
+    DispatchTest::TearDown();
+  }
+
+  RegisteredTypeLib registration_;
+  RecordingTypeInfo recorder_;
+  ITypeInfo* loaded_ = nullptr;
+};
+
+// The interface Invoke was called on is the instance; riid and lcid stay behind.
+TEST_F(DispatchToRecorder, InvokePassesItsArgumentsToTheTypeInformationInOrder) {
+  DISPPARAMS parameters = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  EXCEPINFO exception = {};
+  UINT argumentError = 0;
+  EXPECT_EQ(dispatch_->Invoke(0x4321, IID_IDispatch, 0x0407, DISPATCH_PROPERTYGET, &parameters, &result, &exception,
+                              &argumentError),
+            RecordingTypeInfo::kInvokeResult);
+  ASSERT_EQ(recorder_.invokes.size(), 1u);
+  const RecordingTypeInfo::InvokeCall& call = recorder_.invokes[0];
+  EXPECT_EQ(call.instance, static_cast<PVOID>(dispatch_));
+  EXPECT_EQ(call.id, 0x4321);
+  EXPECT_EQ(call.flags, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(call.parameters, &parameters);
+  EXPECT_EQ(call.result, &result);
+  EXPECT_EQ(call.exception, &exception);
+  EXPECT_EQ(call.argumentError, &argumentError);
+}
+
+// Exact-case names come from the name table without a call; any other name has the type
+// information resolve the whole request, and its failure ends the request at once.
+TEST_F(DispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEndsTheRequest) {
+  const DISPID k = RecordingTypeInfo::kWritten;
+  const struct {
+    const char* what;
+    std::vector<const OLECHAR*> names;
+    HRESULT lookup;
+    HRESULT hr;
+    std::vector<DISPID> ids;
+    int calls;
+  } cases[] = {
+      {"exact case", {L"Invoke"}, S_OK, S_OK, {0x60010003}, 0},
+      {"exact case, two names", {L"AddRef", L"Invoke"}, S_OK, S_OK, {0x60000001, 0x60010003}, 0},
+      {"other case", {L"invoke"}, S_OK, S_OK, {k}, 1},
+      {"a failing lookup, then a name of the table", {L"Unknown", L"Invoke"}, DISP_E_UNKNOWNNAME, DISP_E_UNKNOWNNAME,
+       {k, k + 1}, 1},
+  };
+  for (const auto& c : cases) {
+    recorder_.idsCalls = 0;
+    recorder_.idsResult = c.lookup;
+    std::vector<LPOLESTR> names;
+    for (const OLECHAR* name : c.names) names.push_back(const_cast<LPOLESTR>(name));
+    std::vector<DISPID> ids(names.size(), 7);
+    EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()), 0x0409, ids.data()),
+              c.hr)
+        << c.what;
+    EXPECT_EQ(ids, c.ids) << c.what;
+    EXPECT_EQ(recorder_.idsCalls, c.calls) << c.what;
+  }
+}
+
 // At detach every node runs: the first releases the cache, the others find nothing to do.
 TEST(DispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
 #ifndef _WIN32
@@ -258,7 +390,7 @@ TEST(DispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
   testhooks::Counters after = testhooks::ReadCounters();
   EXPECT_EQ(after.bstrs, before.bstrs) << "the names are freed";
   EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the nodes, the table and the type library are freed";
-  EXPECT_EQ(after.loadedModules, before.loadedModules) << "oleaut32 is given back with the library";
+  EXPECT_EQ(after.loadedModules, before.loadedModules + 1) << "oleaut32 stays loaded for the process";
 #endif
 }
 

@@ -80,12 +80,14 @@ TEST_F(ModuleStateTest, InitCallsEveryRowAndStartsUnlocked) {
 }
 
 TEST_F(ModuleStateTest, TerminationRunsNewestFirstAndTwiceWhenAddedTwice) {
+  // Distinct labels and one repeated, so that no other order reads the same.
   ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("first")), S_OK);
   ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("second")), S_OK);
-  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("first")), S_OK);
+  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("third")), S_OK);
+  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("second")), S_OK);
   events.clear();
   Terminate();
-  EXPECT_EQ(events, (std::vector<std::string>{"term", "term", "first", "second", "first"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"term", "term", "second", "third", "second", "first"}));
 }
 
 TEST_F(ModuleStateTest, TerminationReleasesTheCachedClassObjectBeforeTheRowEnds) {

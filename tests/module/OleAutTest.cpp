@@ -1,5 +1,5 @@
 // The first-use binding of OLEAUT32: the functions answer as the platform's own, a binding that
-// cannot be made is a failure, and detaching the library gives its reference back.
+// cannot be made is a failure, and the library's reference is kept for the life of the process.
 #include <gtest/gtest.h>
 
 #include "module/Holders.h"
@@ -66,14 +66,49 @@ TEST(OleAutBinding, MissingLibraryIsTheLoadersFailure) {
   EXPECT_EQ(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
 }
 
-TEST(OleAutBinding, DetachGivesTheReferenceBack) {
+// A loader that does not know LOAD_LIBRARY_SEARCH_SYSTEM32 rejects it with ERROR_INVALID_PARAMETER:
+// the library then names oleaut32.dll by its full path in the system directory, never by its bare
+// name, so a system directory that cannot be read is a failure.
+TEST(OleAutBinding, LoaderWithoutSearchFlagsLoadsByTheSystemDirectorysFullPath) {
+  LoadedLibrary library;
+  testhooks::SetLoaderKnowsSearchFlags(false);
+  testhooks::FailCall("GetSystemDirectoryA", 1);
+  ULONG value = 7;
+  HRESULT hr = oleaut::VarUI4FromStr(L"42", 0x0409, 0, &value);
+  EXPECT_STREQ(testhooks::LastFailedOpportunity(), "GetSystemDirectoryA");
+  testhooks::ClearFaults();
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER)) << std::hex << hr;
+  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(GetModuleHandleA("oleaut32.dll"), nullptr);
+
+  // The module keeps the name it was loaded under: the system directory's, not a bare name's.
+  testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+  hr = oleaut::VarUI4FromStr(L"42", 0x0409, 0, &value);
+  testhooks::SetLoaderKnowsSearchFlags(true);
+  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  EXPECT_EQ(value, 42u);
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(GetModuleHandleA("oleaut32.dll"), path, MAX_PATH);
+  EXPECT_STREQ(path, "C:\\WinNT\\System32\\oleaut32.dll");
+}
+
+// An ITypeInfo handed to a client lives in oleaut32.dll and holds no lock on the library, so the
+// reference outlives the library's detach; the next load of the library takes one more.
+TEST(OleAutBinding, DetachKeepsTheReferenceForTheProcess) {
   long before = testhooks::ReadCounters().loadedModules;
   {
     LoadedLibrary library;
     Bstr text(oleaut::SysAllocString(L"x"));
     EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 2) << "ZAVAbout.dll and oleaut32.dll";
   }
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before);
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 1) << "oleaut32.dll stays";
+  EXPECT_NE(GetModuleHandleA("oleaut32.dll"), nullptr);
+  {
+    LoadedLibrary library;
+    Bstr text(oleaut::SysAllocString(L"x"));
+    EXPECT_NE(text.get(), nullptr) << "bound afresh after the detach";
+  }
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 2);
 }
 #endif
 

@@ -110,6 +110,92 @@ TEST_F(ScriptTest, BackslashInAKeyNameFailsInBothModes) {
   EXPECT_TRUE(Exists("A\\B"));
 }
 
+// An empty key name would address the parent key itself: it fails like a name with a "\\", in
+// every form and both modes, before anything is removed, and a failed register walk is taken
+// back as after any other failure.
+TEST_F(ScriptTest, EmptyKeyNameFailsInEveryFormAndRemovesNothing) {
+  // Made afresh for every case, by path, so that no case depends on what another one did.
+  const std::string path = scratch.path();
+  auto fill = [&] {
+    RemoveTreeForTest(HKEY_CURRENT_USER, path.c_str());
+    CreateKeyForTest(HKEY_CURRENT_USER, (path + "\\Tree\\Deep").c_str());
+    SetStringForTest(HKEY_CURRENT_USER, (path + "\\Probe").c_str(), "Kept", "v");
+    SetStringForTest(HKEY_CURRENT_USER, path.c_str(), "Top", "v");
+  };
+  fill();
+  const Lines before = Contents();
+  ASSERT_FALSE(before.empty());
+  const struct {
+    BOOL registering;
+    const char* body;
+  } cases[] = {
+      {TRUE, "ForceRemove ''"},
+      {TRUE, "Delete ''"},
+      {TRUE, "NoRemove Tree { ForceRemove '' }"},
+      {TRUE, "NoRemove ''"},
+      {TRUE, "'' = s x"},
+      {TRUE, "Made = s x { '' { Inner } }"},
+      {FALSE, "''"},
+      {FALSE, "Delete ''"},
+      {FALSE, "ForceRemove ''"},
+      {FALSE, "NoRemove Probe { val Other = s y '' }"},
+      {FALSE, "Probe { '' }"},
+  };
+  for (const auto& c : cases) {
+    fill();
+    EXPECT_EQ(Run(c.body, c.registering), DISP_E_EXCEPTION) << (c.registering ? "register " : "unregister ") << c.body;
+    EXPECT_EQ(Contents(), before) << (c.registering ? "register " : "unregister ") << c.body;
+  }
+#ifndef _WIN32
+  // Directly beneath a root key, natively only: a slip here under Wine would empty the prefix's key.
+  CreateKeyForTest(HKEY_CLASSES_ROOT, "CLSID\\Probe");
+  RegistryScript script(&map);
+  EXPECT_EQ(script.Run("HKCR { Delete '' }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\Probe"));
+#endif
+}
+
+#ifndef _WIN32
+// A key that cannot be closed (the level's earlier key when the next one is created, or a key
+// before its deletion) fails the walk with exactly DISP_E_EXCEPTION; a register walk is then
+// taken back.
+TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
+  const struct {
+    const char* what;
+    BOOL registering;
+    const char* body;
+    Lines after;
+  } cases[] = {
+      {"the earlier key, closed when the next is created", TRUE, "First Second", Lines{}},
+      {"the key, closed before its deletion", FALSE, "First", Lines{"\\First"}},
+  };
+  for (const auto& c : cases) {
+    if (!c.registering) Create("First");
+    testhooks::FailCall("RegCloseKey", 1);
+    HRESULT hr = Run(c.body, c.registering);
+    EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
+    testhooks::ClearFaults();
+    EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.what;
+    EXPECT_EQ(Contents(), c.after) << c.what;
+  }
+}
+#endif
+
+TEST_F(ScriptTest, KeywordsMatchInAnyCase) {
+  SetString("Old", "Stale", "x");
+  Create("Gone\\Deep");
+  ASSERT_EQ(Register("forceremove Old { Fresh } delete Gone NOREMOVE Kept vAL V = s x"), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"|V=S:x", "\\Kept", "\\Old", "\\Old\\Fresh"}));
+  ASSERT_EQ(Unregister("NOREMOVE Kept"), S_OK);
+  EXPECT_TRUE(Exists("Kept"));
+}
+
+// Only tab, line feed, carriage return and space separate tokens.
+TEST_F(ScriptTest, VerticalTabAndFormFeedStayInsideAToken) {
+  ASSERT_EQ(Register("A\vB = s 'x' C\fD"), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\A\vB", "\\A\vB|@=S:x", "\\C\fD"}));
+}
+
 TEST_F(ScriptTest, BraceTokens) {
   ASSERT_EQ(Register("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640} = s x { {Inner} }"), S_OK);
   EXPECT_TRUE(Exists("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}\\{Inner}"));

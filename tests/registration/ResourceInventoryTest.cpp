@@ -79,6 +79,7 @@ TEST(ResourceInventory, EveryResourceOfTheListAndNoOtherAllInUsEnglish) {
       EXPECT_EQ(entry.size, 664u);
     }
     if (entry.type == "TYPELIB") {
+      // widl's output is 1,688 bytes, MIDL's would be 1,588: the size only has to be plausible.
       EXPECT_GT(entry.size, 1400u);
       EXPECT_LT(entry.size, 1800u);
     }

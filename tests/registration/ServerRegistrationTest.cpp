@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,47 @@ TEST_F(ModuleWithoutTypeLibrary, TheTlbFileBesideItIsRegisteredWithItsPathAndDir
   EXPECT_EQ(TypeLibDump(), TypeLibEntries(files_.PathOf("Plain.tlb"), files_.directory()));
   EXPECT_EQ(UnregisterModuleTypeLibrary(&state), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
+}
+
+// A module whose whole path holds no ".": ".tlb" is appended to it. The module lies in a folder
+// of drive C:, whose Windows path is free of dots wherever the build tree is.
+TEST(ModuleTypeLibrary, PathWithoutAnyDotGetsTlbAppended) {
+  const std::string directory = "C:\\ZAVTlbFallback";
+#ifdef _WIN32
+  const std::string host = directory;
+#else
+  const std::string host = testhooks::NativePathFromWindows(directory.c_str());
+#endif
+  std::filesystem::remove_all(host);
+  ASSERT_TRUE(std::filesystem::create_directories(host)) << host;
+  std::filesystem::copy_file(ScratchFiles::HostPath(WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/ZAVAbout.tlb")),
+                             host + "/Plain.tlb");
+  LoadedLibrary library;
+#ifdef _WIN32
+  std::filesystem::copy_file(ScratchFiles::HostPath(WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/AboutPanel.dll")),
+                             host + "/Plain");
+  HMODULE module = LoadLibraryA((directory + "\\Plain.").c_str());  // the closing "." keeps ".dll" off
+#else
+  static const testhooks::ModuleExport kNoExports[] = {{nullptr, nullptr}};
+  testhooks::RegisterNativeModule("Plain", nullptr, kNoExports, nullptr);
+  HMODULE module = LoadLibraryA((directory + "\\Plain").c_str());
+#endif
+  ASSERT_NE(module, nullptr) << GetLastError();
+  char file[MAX_PATH] = {};
+  GetModuleFileNameA(module, file, MAX_PATH);
+  EXPECT_STREQ(file, (directory + "\\Plain").c_str()) << "the module's path holds no dot";
+  ModuleState state = RecordWithTypeLibraryIn(module);
+  BSTR path = nullptr;
+  ITypeLib* typeLib = nullptr;
+  EXPECT_EQ(LoadModuleTypeLibrary(&state, &path, &typeLib), S_OK);
+  EXPECT_EQ(Narrow(path), directory + "\\Plain.tlb");
+  if (typeLib) typeLib->Release();
+  SysFreeString(path);
+  FreeLibrary(module);
+#ifndef _WIN32
+  testhooks::UnregisterNativeModule("Plain");
+#endif
+  std::filesystem::remove_all(host);
 }
 
 TEST_F(ModuleWithoutTypeLibrary, WithoutATlbFileTheSecondLoadsFailureIsReported) {
