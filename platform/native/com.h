@@ -45,8 +45,6 @@ extern "C" void WINAPI CoUninitialize();
 // Resolves HKCR\CLSID\{clsid}\InprocServer32 and loads that module through the layer's table.
 extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid,
                                            LPVOID* object);
-extern "C" HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID reserved, REFIID riid,
-                                           LPVOID* object);
 extern "C" void WINAPI CoFreeUnusedLibraries();
 
 // Task memory, counted (testhooks.h).
@@ -55,4 +53,3 @@ extern "C" LPVOID WINAPI CoTaskMemRealloc(LPVOID block, SIZE_T size);
 extern "C" void WINAPI CoTaskMemFree(LPVOID block);
 
 extern "C" HRESULT WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int maxChars);
-extern "C" HRESULT WINAPI CLSIDFromString(LPCOLESTR text, LPCLSID clsid);

@@ -7,7 +7,6 @@
 // Interlocked counters.
 extern "C" LONG WINAPI InterlockedIncrement(LONG volatile* addend);
 extern "C" LONG WINAPI InterlockedDecrement(LONG volatile* addend);
-extern "C" LONG WINAPI InterlockedExchange(LONG volatile* target, LONG value);
 extern "C" LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand);
 extern "C" PVOID WINAPI InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 extern "C" PVOID WINAPI InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange,
@@ -46,9 +45,7 @@ extern "C" int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...);
 extern "C" UINT WINAPI GetACP();
 extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE testChar);
 extern "C" LPSTR WINAPI CharNextA(LPCSTR current);
-extern "C" LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current);
 extern "C" LPSTR WINAPI CharLowerA(LPSTR text);
-extern "C" LPSTR WINAPI CharUpperA(LPSTR text);
 extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes,
                                           LPWSTR destination, int destinationChars);
 extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars,

@@ -167,11 +167,6 @@ HWND WINAPI GetDlgItem(HWND dialog, int id) {
   return nullptr;
 }
 
-int WINAPI GetDlgCtrlID(HWND handle) {
-  Window* window = Live(handle);
-  return window && (window->style & WS_CHILD) ? window->id : 0;
-}
-
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
   Window* window = Live(handle);
   if (!window || !rect) {
@@ -268,13 +263,6 @@ HWND WINAPI GetWindow(HWND handle, UINT relation) {
   }
   return nullptr;
 }
-
-HWND WINAPI GetParent(HWND handle) {
-  Window* window = Live(handle);
-  return window && window->parent ? HandleOf(window->parent) : nullptr;
-}
-
-BOOL WINAPI IsWindow(HWND handle) { return Live(handle) ? TRUE : FALSE; }
 
 BOOL WINAPI DestroyWindow(HWND handle) {
   Window* window = Live(handle);

@@ -69,7 +69,6 @@
 extern "C" int WINAPI GetSystemMetrics(int index);
 
 extern "C" HWND WINAPI GetDlgItem(HWND dialog, int id);
-extern "C" int WINAPI GetDlgCtrlID(HWND window);
 // A dialog's client area is its template size in pixels; a control's is its size less its edge.
 extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 extern "C" LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,8 +76,6 @@ extern "C" LONG WINAPI GetWindowLongA(HWND window, int index);
 extern "C" int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount);
 extern "C" int WINAPI GetClassNameA(HWND window, LPSTR name, int maxCount);
 extern "C" HWND WINAPI GetWindow(HWND window, UINT relation);
-extern "C" HWND WINAPI GetParent(HWND window);
-extern "C" BOOL WINAPI IsWindow(HWND window);
 // Sends WM_DESTROY to the window's children, then to the window, and frees them.
 extern "C" BOOL WINAPI DestroyWindow(HWND window);
 
