@@ -35,24 +35,13 @@ Activation& TheActivation() {
   return *activation;
 }
 
-void FreeServers(bool onlyIdle) {
+// The last CoUninitialize of the process frees every server that COM loaded.
+void FreeServers() {
   Activation& activation = TheActivation();
   std::vector<HMODULE> toFree;
   {
     std::lock_guard<std::mutex> guard(activation.lock);
-    for (auto it = activation.servers.begin(); it != activation.servers.end();) {
-      bool idle = true;
-      if (onlyIdle) {
-        auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(*it, "DllCanUnloadNow"));
-        idle = canUnload && canUnload() == S_OK;
-      }
-      if (idle) {
-        toFree.push_back(*it);
-        it = activation.servers.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    toFree.swap(activation.servers);
   }
   for (HMODULE module : toFree) FreeLibrary(module);
 }
@@ -137,7 +126,7 @@ void WINAPI CoUninitialize() {
     last = --activation.initialisedThreads <= 0;
     if (last) activation.initialisedThreads = 0;
   }
-  if (last) FreeServers(false);
+  if (last) FreeServers();
 }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) {
@@ -150,8 +139,6 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, 
   factory->Release();
   return hr;
 }
-
-void WINAPI CoFreeUnusedLibraries() { FreeServers(true); }
 
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T size) {
   if (native::AllocationFails("CoTaskMemAlloc")) return nullptr;

@@ -41,7 +41,6 @@ extern "C" void WINAPI CoUninitialize();
 // Resolves HKCR\CLSID\{clsid}\InprocServer32 and loads that module through the layer's table.
 extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid,
                                            LPVOID* object);
-extern "C" void WINAPI CoFreeUnusedLibraries();
 
 // Task memory, counted (testhooks.h).
 extern "C" LPVOID WINAPI CoTaskMemAlloc(SIZE_T size);

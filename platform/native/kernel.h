@@ -34,7 +34,6 @@ extern "C" LPSTR WINAPI lstrcpyA(LPSTR destination, LPCSTR source);
 extern "C" LPWSTR WINAPI lstrcpyW(LPWSTR destination, LPCWSTR source);
 extern "C" LPSTR WINAPI lstrcpynA(LPSTR destination, LPCSTR source, int maxCount);
 extern "C" LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source);
-extern "C" int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
 extern "C" int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
 extern "C" int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...);
 

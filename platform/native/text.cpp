@@ -167,11 +167,6 @@ LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source) {
   return destination;
 }
 
-int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
-  int result = std::strcmp(a ? a : "", b ? b : "");
-  return result < 0 ? -1 : (result > 0 ? 1 : 0);
-}
-
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) { return native::CompareNoCase(a ? a : "", b ? b : ""); }
 
 // wsprintfA writes at most 1024 bytes, terminator included.
