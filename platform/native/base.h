@@ -10,34 +10,18 @@ static_assert(sizeof(wchar_t) == 2, "the native build needs -fshort-wchar");
 #define WINAPI
 #define WINAPIV
 #define CALLBACK
-#define APIENTRY
 #define STDMETHODCALLTYPE
 #define STDAPICALLTYPE
-#define STDAPI extern "C" HRESULT
-#define STDAPI_(type) extern "C" type
-#define DECLSPEC_IMPORT
-#define CONST const
-#define VOID void
-#define FAR
-#define NEAR
 
 typedef int BOOL;
-typedef BOOL* PBOOL;
 typedef BOOL* LPBOOL;
 typedef unsigned char BYTE;
-typedef BYTE* PBYTE;
 typedef BYTE* LPBYTE;
-typedef const BYTE* LPCBYTE;
 typedef uint16_t WORD;
-typedef WORD* LPWORD;
 typedef uint32_t DWORD;
-typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
 typedef int32_t LONG;
-typedef LONG* PLONG;
-typedef LONG* LPLONG;
 typedef uint32_t ULONG;
-typedef ULONG* PULONG;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
 typedef int INT;
@@ -47,7 +31,6 @@ typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef int32_t HRESULT;
 typedef char CHAR;
-typedef unsigned char UCHAR;
 typedef wchar_t WCHAR;
 typedef WCHAR OLECHAR;
 typedef OLECHAR* BSTR;
@@ -70,7 +53,6 @@ typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 typedef DWORD LCID;
-typedef WORD LANGID;
 typedef LONG DISPID;
 typedef LONG MEMBERID;
 typedef DWORD ACCESS_MASK;
@@ -86,8 +68,6 @@ typedef LONG SCODE;
   typedef struct name##__* name
 
 typedef void* HANDLE;
-typedef HANDLE* PHANDLE;
-typedef HANDLE* LPHANDLE;
 DECLARE_HANDLE(HKEY);
 typedef HKEY* PHKEY;
 DECLARE_HANDLE(HINSTANCE);
@@ -100,7 +80,6 @@ DECLARE_HANDLE(HMENU);
 DECLARE_HANDLE(HFONT);
 DECLARE_HANDLE(HDC);
 DECLARE_HANDLE(HBRUSH);
-typedef HICON HCURSOR;
 typedef HANDLE HGLOBAL;
 typedef struct _PSP* HPROPSHEETPAGE;
 
@@ -118,10 +97,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
-#define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
-#define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 
@@ -142,7 +118,6 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define FACILITY_WIN32 7
 #define HRESULT_FROM_WIN32(x) \
   ((HRESULT)(x) <= 0 ? ((HRESULT)(x)) : ((HRESULT)(((x) & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000)))
-#define HRESULT_CODE(hr) ((hr) & 0xFFFF)
 
 #define S_OK ((HRESULT)0x00000000)
 #define S_FALSE ((HRESULT)0x00000001)
@@ -153,49 +128,38 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define E_FAIL ((HRESULT)0x80004005)
 #define E_UNEXPECTED ((HRESULT)0x8000FFFF)
 #define E_ACCESSDENIED ((HRESULT)0x80070005)
-#define E_HANDLE ((HRESULT)0x80070006)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 #define E_INVALIDARG ((HRESULT)0x80070057)
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110)
 #define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111)
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154)
-#define REGDB_E_READREGDB ((HRESULT)0x80040150)
 #define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0)
-#define CO_E_DLLNOTFOUND ((HRESULT)0x800401F8)
 #define CO_E_ERRORINDLL ((HRESULT)0x800401F9)
 #define RPC_E_CHANGED_MODE ((HRESULT)0x80010106)
-#define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001)
 #define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003)
-#define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004)
 #define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005)
 #define DISP_E_UNKNOWNNAME ((HRESULT)0x80020006)
 #define DISP_E_EXCEPTION ((HRESULT)0x80020009)
 #define DISP_E_OVERFLOW ((HRESULT)0x8002000A)
-#define DISP_E_BADINDEX ((HRESULT)0x8002000B)
-#define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000E)
 #define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802B)
 #define TYPE_E_LIBNOTREGISTERED ((HRESULT)0x8002801D)
 #define TYPE_E_CANTLOADLIBRARY ((HRESULT)0x80029C4A)
-#define TYPE_E_INVALIDSTATE ((HRESULT)0x80028029)
 #define TYPE_E_REGISTRYACCESS ((HRESULT)0x8002801C)
 
 // Win32 error codes.
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L
-#define ERROR_INVALID_FUNCTION 1L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_BAD_FORMAT 11L
-#define ERROR_OUTOFMEMORY 14L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MOD_NOT_FOUND 126L
 #define ERROR_PROC_NOT_FOUND 127L
-#define ERROR_BAD_PATHNAME 161L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
@@ -203,7 +167,6 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
-#define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
 
 struct GUID {
   DWORD Data1;
@@ -213,14 +176,10 @@ struct GUID {
 };
 typedef GUID IID;
 typedef GUID CLSID;
-typedef GUID* LPGUID;
-typedef IID* LPIID;
-typedef CLSID* LPCLSID;
 typedef const GUID& REFGUID;
 typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
 typedef GUID CATID;
-typedef const CATID& REFCATID;
 
 inline bool IsEqualGUID(REFGUID a, REFGUID b) {
   const BYTE* pa = reinterpret_cast<const BYTE*>(&a);
@@ -242,16 +201,11 @@ struct RECT {
   LONG bottom;
 };
 typedef RECT* LPRECT;
-struct POINT {
-  LONG x;
-  LONG y;
-};
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
 };
 typedef FILETIME* PFILETIME;
-typedef FILETIME* LPFILETIME;
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;

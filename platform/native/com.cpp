@@ -35,24 +35,13 @@ Activation& TheActivation() {
   return *activation;
 }
 
-void FreeServers(bool onlyIdle) {
+// The last CoUninitialize of the process frees every server that COM loaded.
+void FreeServers() {
   Activation& activation = TheActivation();
   std::vector<HMODULE> toFree;
   {
     std::lock_guard<std::mutex> guard(activation.lock);
-    for (auto it = activation.servers.begin(); it != activation.servers.end();) {
-      bool idle = true;
-      if (onlyIdle) {
-        auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(*it, "DllCanUnloadNow"));
-        idle = canUnload && canUnload() == S_OK;
-      }
-      if (idle) {
-        toFree.push_back(*it);
-        it = activation.servers.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    toFree.swap(activation.servers);
   }
   for (HMODULE module : toFree) FreeLibrary(module);
 }
@@ -87,33 +76,9 @@ HRESULT InprocServerPath(REFCLSID clsid, char* path, DWORD size) {
   return S_OK;
 }
 
-}  // namespace
-
-extern "C" {
-
-HRESULT WINAPI CoInitialize(LPVOID) {
-  if (native::CallFails("CoInitialize")) return E_OUTOFMEMORY;
-  if (t_apartmentInits++ > 0) return S_FALSE;
-  Activation& activation = TheActivation();
-  std::lock_guard<std::mutex> guard(activation.lock);
-  ++activation.initialisedThreads;
-  return S_OK;
-}
-
-void WINAPI CoUninitialize() {
-  if (t_apartmentInits == 0) return;
-  if (--t_apartmentInits > 0) return;
-  bool last;
-  {
-    Activation& activation = TheActivation();
-    std::lock_guard<std::mutex> guard(activation.lock);
-    last = --activation.initialisedThreads <= 0;
-    if (last) activation.initialisedThreads = 0;
-  }
-  if (last) FreeServers(false);
-}
-
-HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID riid, LPVOID* object) {
+// The class object of an in-process server, loaded once and held until COM frees it; faults
+// count as CoGetClassObject's, the call that does this on the platform.
+HRESULT GetClassObject(REFCLSID clsid, DWORD context, REFIID riid, LPVOID* object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (t_apartmentInits == 0) return CO_E_NOTINITIALIZED;
@@ -141,19 +106,43 @@ HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID, REFIID ri
   return hr;
 }
 
+}  // namespace
+
+extern "C" {
+
+HRESULT WINAPI CoInitialize(LPVOID) {
+  if (native::CallFails("CoInitialize")) return E_OUTOFMEMORY;
+  if (t_apartmentInits++ > 0) return S_FALSE;
+  Activation& activation = TheActivation();
+  std::lock_guard<std::mutex> guard(activation.lock);
+  ++activation.initialisedThreads;
+  return S_OK;
+}
+
+void WINAPI CoUninitialize() {
+  if (t_apartmentInits == 0) return;
+  if (--t_apartmentInits > 0) return;
+  bool last;
+  {
+    Activation& activation = TheActivation();
+    std::lock_guard<std::mutex> guard(activation.lock);
+    last = --activation.initialisedThreads <= 0;
+    if (last) activation.initialisedThreads = 0;
+  }
+  if (last) FreeServers();
+}
+
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object) {
   g_lastCreationContext = context;
   if (!object) return E_POINTER;
   *object = nullptr;
   IClassFactory* factory = nullptr;
-  HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  HRESULT hr = GetClassObject(clsid, context, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(outer, riid, object);
   factory->Release();
   return hr;
 }
-
-void WINAPI CoFreeUnusedLibraries() { FreeServers(true); }
 
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T size) {
   if (native::AllocationFails("CoTaskMemAlloc")) return nullptr;
@@ -187,21 +176,6 @@ HRESULT WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int maxChars) {
                 guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
   for (int i = 0; i < 39; ++i) text[i] = static_cast<WCHAR>(ascii[i]);
   return 39;
-}
-
-HRESULT WINAPI CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
-  if (!text || !clsid) return E_INVALIDARG;
-  char ascii[40] = {};
-  for (int i = 0; i < 38 && text[i]; ++i) ascii[i] = static_cast<char>(text[i]);
-  unsigned d1, d2, d3, b[8];
-  if (std::sscanf(ascii, "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
-                  &b[4], &b[5], &b[6], &b[7]) != 11)
-    return 0x800401F3;  // CO_E_CLASSSTRING
-  clsid->Data1 = d1;
-  clsid->Data2 = static_cast<WORD>(d2);
-  clsid->Data3 = static_cast<WORD>(d3);
-  for (int i = 0; i < 8; ++i) clsid->Data4[i] = static_cast<BYTE>(b[i]);
-  return S_OK;
 }
 
 }  // extern "C"

@@ -30,10 +30,6 @@ struct IClassFactory : IUnknown {
 };
 
 #define CLSCTX_INPROC_SERVER 0x1
-#define CLSCTX_INPROC_HANDLER 0x2
-#define CLSCTX_LOCAL_SERVER 0x4
-#define CLSCTX_SERVER (CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER)
-#define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER)
 
 typedef HRESULT(STDAPICALLTYPE* LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID*);
 typedef HRESULT(STDAPICALLTYPE* LPFNCANUNLOADNOW)();
@@ -45,9 +41,6 @@ extern "C" void WINAPI CoUninitialize();
 // Resolves HKCR\CLSID\{clsid}\InprocServer32 and loads that module through the layer's table.
 extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid,
                                            LPVOID* object);
-extern "C" HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID reserved, REFIID riid,
-                                           LPVOID* object);
-extern "C" void WINAPI CoFreeUnusedLibraries();
 
 // Task memory, counted (testhooks.h).
 extern "C" LPVOID WINAPI CoTaskMemAlloc(SIZE_T size);
@@ -55,4 +48,3 @@ extern "C" LPVOID WINAPI CoTaskMemRealloc(LPVOID block, SIZE_T size);
 extern "C" void WINAPI CoTaskMemFree(LPVOID block);
 
 extern "C" HRESULT WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int maxChars);
-extern "C" HRESULT WINAPI CLSIDFromString(LPCOLESTR text, LPCLSID clsid);

@@ -69,9 +69,6 @@ LayerCounters& Counters() {
 
 ResetRegistration::ResetRegistration(void (*reset)()) { Resets().push_back(reset); }
 
-void RunResets() {
-  for (void (*reset)() : Resets()) reset();
-}
 
 }  // namespace native
 
@@ -79,7 +76,7 @@ namespace testhooks {
 
 void ResetPlatform() {
   ClearFaults();
-  native::RunResets();
+  for (void (*reset)() : native::Resets()) reset();
   native::LayerCounters& counters = native::Counters();
   counters.heapBlocks = 0;
   counters.taskBlocks = 0;

@@ -5,13 +5,6 @@
 
 typedef void* HGDIOBJ;
 
-struct RGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-};
-
 // The header of a packed device-independent bitmap, as an RT_BITMAP resource begins.
 struct BITMAPINFOHEADER {
   DWORD biSize;
@@ -26,7 +19,6 @@ struct BITMAPINFOHEADER {
   DWORD biClrUsed;
   DWORD biClrImportant;
 };
-typedef BITMAPINFOHEADER* LPBITMAPINFOHEADER;
 
 #define BI_RGB 0L
 #define BI_RLE8 1L

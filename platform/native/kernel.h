@@ -7,7 +7,6 @@
 // Interlocked counters.
 extern "C" LONG WINAPI InterlockedIncrement(LONG volatile* addend);
 extern "C" LONG WINAPI InterlockedDecrement(LONG volatile* addend);
-extern "C" LONG WINAPI InterlockedExchange(LONG volatile* target, LONG value);
 extern "C" LONG WINAPI InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand);
 extern "C" PVOID WINAPI InterlockedExchangePointer(PVOID volatile* target, PVOID value);
 extern "C" PVOID WINAPI InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange,
@@ -35,7 +34,6 @@ extern "C" LPSTR WINAPI lstrcpyA(LPSTR destination, LPCSTR source);
 extern "C" LPWSTR WINAPI lstrcpyW(LPWSTR destination, LPCWSTR source);
 extern "C" LPSTR WINAPI lstrcpynA(LPSTR destination, LPCSTR source, int maxCount);
 extern "C" LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source);
-extern "C" int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
 extern "C" int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
 extern "C" int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...);
 
@@ -46,9 +44,7 @@ extern "C" int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...);
 extern "C" UINT WINAPI GetACP();
 extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE testChar);
 extern "C" LPSTR WINAPI CharNextA(LPCSTR current);
-extern "C" LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current);
 extern "C" LPSTR WINAPI CharLowerA(LPSTR text);
-extern "C" LPSTR WINAPI CharUpperA(LPSTR text);
 extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes,
                                           LPWSTR destination, int destinationChars);
 extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars,
@@ -58,9 +54,6 @@ extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR so
 // Modules. A module handle points at a module of the layer's table (see testhooks.h).
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
-#define DLL_THREAD_ATTACH 2
-#define DLL_THREAD_DETACH 3
-#define DONT_RESOLVE_DLL_REFERENCES 0x00000001
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
 #define LOAD_LIBRARY_AS_IMAGE_RESOURCE 0x00000020
@@ -76,13 +69,10 @@ extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 
 // Resources, served from the module's compiled .res file.
-#define RT_CURSOR MAKEINTRESOURCEA(1)
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 #define RT_ICON MAKEINTRESOURCEA(3)
-#define RT_MENU MAKEINTRESOURCEA(4)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
 #define RT_STRING MAKEINTRESOURCEA(6)
-#define RT_RCDATA MAKEINTRESOURCEA(10)
 #define RT_GROUP_ICON MAKEINTRESOURCEA(14)
 #define RT_VERSION MAKEINTRESOURCEA(16)
 extern "C" HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);

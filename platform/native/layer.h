@@ -28,7 +28,6 @@ LayerCounters& Counters();
 struct ResetRegistration {
   explicit ResetRegistration(void (*reset)());
 };
-void RunResets();
 
 // Case-insensitive comparison of ASCII and code-page text, as the platform compares names.
 int CompareNoCase(const char* a, const char* b);

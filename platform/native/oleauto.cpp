@@ -1,5 +1,5 @@
-// OLEAUT32's BSTRs and number conversion, and the built-in module "oleaut32.dll" through which
-// the library binds them on first use.
+// OLEAUT32's BSTRs, number conversion and variants, and the built-in module "oleaut32.dll"
+// through which the library binds them on first use.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +85,23 @@ HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID, ULONG, ULONG* result) {
   if (digits == 0 || *p) return DISP_E_TYPEMISMATCH;
   if (negative && value != 0) return DISP_E_OVERFLOW;
   *result = static_cast<ULONG>(value);
+  return S_OK;
+}
+
+void WINAPI VariantInit(VARIANTARG* variant) {
+  if (!variant) return;
+  std::memset(variant, 0, sizeof(*variant));
+  variant->vt = VT_EMPTY;
+}
+
+HRESULT WINAPI VariantClear(VARIANTARG* variant) {
+  if (!variant) return E_INVALIDARG;
+  if (!(variant->vt & VT_BYREF)) {
+    if (variant->vt == VT_BSTR) SysFreeString(variant->bstrVal);
+    if ((variant->vt == VT_UNKNOWN || variant->vt == VT_DISPATCH) && variant->punkVal) variant->punkVal->Release();
+  }
+  std::memset(variant, 0, sizeof(*variant));
+  variant->vt = VT_EMPTY;
   return S_OK;
 }
 

@@ -11,14 +11,8 @@ typedef UINT(CALLBACK* LPFNPSPCALLBACKA)(HWND window, UINT message, PROPSHEETPAG
 
 #define PSP_DEFAULT 0x00000000
 #define PSP_DLGINDIRECT 0x00000001
-#define PSP_USEHICON 0x00000002
-#define PSP_USEICONID 0x00000004
-#define PSP_USETITLE 0x00000008
-#define PSP_RTLREADING 0x00000010
-#define PSP_HASHELP 0x00000020
 #define PSP_USEREFPARENT 0x00000040
 #define PSP_USECALLBACK 0x00000080
-#define PSP_PREMATURE 0x00000400
 
 #define PSPCB_ADDREF 0
 #define PSPCB_RELEASE 1
@@ -46,7 +40,6 @@ struct PROPSHEETPAGEA {
   LPCSTR pszHeaderSubTitle;
   HANDLE hActCtx;  // the third version's field: sizeof is PROPSHEETPAGEA_V3_SIZE, as on Windows
 };
-typedef PROPSHEETPAGEA* LPPROPSHEETPAGEA;
 typedef const PROPSHEETPAGEA* LPCPROPSHEETPAGEA;
 #define PROPSHEETPAGEA_V1_SIZE (offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT*))
 #define PROPSHEETPAGEA_V2_SIZE (offsetof(PROPSHEETPAGEA, pszHeaderSubTitle) + sizeof(LPCSTR))
@@ -64,10 +57,6 @@ typedef LPFNADDPROPSHEETPAGE LPFNSVADDPROPSHEETPAGE;
 
 // Property sheets: only the modeless form, which returns the sheet's window. The sheet creates
 // the window of its start page at once; destroying the sheet destroys every page.
-#define PSH_DEFAULT 0x00000000
-#define PSH_PROPTITLE 0x00000001
-#define PSH_USEHICON 0x00000002
-#define PSH_USEICONID 0x00000004
 #define PSH_PROPSHEETPAGE 0x00000008
 #define PSH_NOAPPLYNOW 0x00000080
 #define PSH_USEPSTARTPAGE 0x00000800

@@ -40,17 +40,6 @@ char LowerChar(UINT codePage, char c) {
   return c;
 }
 
-char UpperChar(UINT codePage, char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  if (codePage == 1252) {
-    if ((u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 32);
-    if (u == 0x9A || u == 0x9C || u == 0x9E) return static_cast<char>(u - 16);
-    if (u == 0xFF) return static_cast<char>(0x9F);
-  }
-  return c;
-}
-
 // Converts with iconv; bytes that the code page does not define map one to one (1252's holes
 // are U+0081 and the like on Windows too).
 // Every code page the layer knows but 932 keeps ASCII as it is, and 932 everywhere but "\\" and
@@ -178,11 +167,6 @@ LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source) {
   return destination;
 }
 
-int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) {
-  int result = std::strcmp(a ? a : "", b ? b : "");
-  return result < 0 ? -1 : (result > 0 ? 1 : 0);
-}
-
 int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) { return native::CompareNoCase(a ? a : "", b ? b : ""); }
 
 // wsprintfA writes at most 1024 bytes, terminator included.
@@ -205,17 +189,6 @@ LPSTR WINAPI CharNextA(LPCSTR current) {
   return const_cast<LPSTR>(current + 1);
 }
 
-LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current) {
-  LPCSTR previous = start;
-  for (LPCSTR p = start; p < current;) {
-    previous = p;
-    LPCSTR next = CharNextA(p);
-    if (next == p) break;
-    p = next;
-  }
-  return const_cast<LPSTR>(previous);
-}
-
 LPSTR WINAPI CharLowerA(LPSTR text) {
   UINT codePage = g_codePage.load();
   for (char* p = text; *p;) {
@@ -224,19 +197,6 @@ LPSTR WINAPI CharLowerA(LPSTR text) {
       continue;
     }
     *p = LowerChar(codePage, *p);
-    ++p;
-  }
-  return text;
-}
-
-LPSTR WINAPI CharUpperA(LPSTR text) {
-  UINT codePage = g_codePage.load();
-  for (char* p = text; *p;) {
-    if (IsLeadByte(codePage, static_cast<BYTE>(*p)) && p[1]) {
-      p += 2;
-      continue;
-    }
-    *p = UpperChar(codePage, *p);
     ++p;
   }
   return text;

@@ -7,30 +7,21 @@
 #include "base.h"
 
 // Window styles.
-#define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
-#define WS_CLIPSIBLINGS 0x04000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
-#define WS_DLGFRAME 0x00400000L
-#define WS_VSCROLL 0x00200000L
-#define WS_HSCROLL 0x00100000L
 #define WS_SYSMENU 0x00080000L
-#define WS_THICKFRAME 0x00040000L
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define DS_SETFONT 0x40L
 #define DS_MODALFRAME 0x80L
-#define DS_3DLOOK 0x0004L
-#define DS_CONTROL 0x0400L
 #define SS_LEFT 0x00000000L
 #define SS_ICON 0x00000003L
 #define WS_EX_NOPARENTNOTIFY 0x00000004L
 #define WS_EX_CLIENTEDGE 0x00000200L
-#define WS_EX_CONTROLPARENT 0x00010000L
 
 // Window messages.
 #define WM_NULL 0x0000
@@ -69,7 +60,6 @@
 extern "C" int WINAPI GetSystemMetrics(int index);
 
 extern "C" HWND WINAPI GetDlgItem(HWND dialog, int id);
-extern "C" int WINAPI GetDlgCtrlID(HWND window);
 // A dialog's client area is its template size in pixels; a control's is its size less its edge.
 extern "C" BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 extern "C" LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,8 +67,6 @@ extern "C" LONG WINAPI GetWindowLongA(HWND window, int index);
 extern "C" int WINAPI GetWindowTextA(HWND window, LPSTR text, int maxCount);
 extern "C" int WINAPI GetClassNameA(HWND window, LPSTR name, int maxCount);
 extern "C" HWND WINAPI GetWindow(HWND window, UINT relation);
-extern "C" HWND WINAPI GetParent(HWND window);
-extern "C" BOOL WINAPI IsWindow(HWND window);
 // Sends WM_DESTROY to the window's children, then to the window, and frees them.
 extern "C" BOOL WINAPI DestroyWindow(HWND window);
 
@@ -95,13 +83,9 @@ extern "C" HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMP
 
 // List views.
 #define WC_LISTVIEWA "SysListView32"
-#define LVS_ICON 0x0000
 #define LVS_REPORT 0x0001
-#define LVS_SMALLICON 0x0002
-#define LVS_LIST 0x0003
 #define LVS_TYPEMASK 0x0003
 #define LVS_SINGLESEL 0x0004
-#define LVS_SHOWSELALWAYS 0x0008
 #define LVS_SORTASCENDING 0x0010
 #define LVS_SORTDESCENDING 0x0020
 #define LVS_NOSORTHEADER 0x8000
@@ -122,8 +106,6 @@ extern "C" HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMP
 #define LVCF_TEXT 0x0004
 #define LVCF_SUBITEM 0x0008
 #define LVCFMT_LEFT 0x0000
-#define LVCFMT_RIGHT 0x0001
-#define LVCFMT_CENTER 0x0002
 #define LVIF_TEXT 0x0001
 
 struct LVCOLUMNA {
@@ -136,7 +118,6 @@ struct LVCOLUMNA {
   int iImage;
   int iOrder;
 };
-typedef LVCOLUMNA* LPLVCOLUMNA;
 
 struct LVITEMA {
   UINT mask;
@@ -150,4 +131,3 @@ struct LVITEMA {
   LPARAM lParam;
   int iIndent;
 };
-typedef LVITEMA* LPLVITEMA;
