@@ -34,11 +34,26 @@ void FillPage(HWND dialog, const Panel& panel) {
   }
 }
 
+// The sheet has its size but is not shown yet when its first page is created: it opens centred
+// over the window that owns it, as a modal box does.
+void CentreSheetOverOwner(HWND sheet) {
+  HWND owner = GetWindow(sheet, GW_OWNER);
+  if (!owner || IsWindowVisible(sheet)) return;
+  RECT box = {}, over = {};
+  GetWindowRect(sheet, &box);
+  GetWindowRect(owner, &over);
+  int width = box.right - box.left, height = box.bottom - box.top;
+  int left = over.left + (over.right - over.left - width) / 2;
+  int top = over.top + (over.bottom - over.top - height) / 2;
+  SetWindowPos(sheet, nullptr, left > 0 ? left : 0, top > 0 ? top : 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK GeneralPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const PROPSHEETPAGEA* page = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
       FillPage(dialog, *reinterpret_cast<const Panel*>(page->lParam));
+      CentreSheetOverOwner(GetParent(dialog));
       return TRUE;
     }
     case WM_DESTROY: {

@@ -101,9 +101,13 @@ STDMETHODIMP Panel::Show(HWND parent, DWORD reserved) {
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
 
+  BeginSheetReport(this);
   PageList list;
   HPROPSHEETPAGE general = CreateGeneralPage(this);
-  if (!general) return E_FAIL;
+  if (!general) {
+    EndSheetReport(-1, GetLastError());
+    return E_FAIL;
+  }
   list.pages[list.count++] = general;
 
   // The extensions stay alive until the sheet has closed; a class that is not installed is skipped.
@@ -136,9 +140,8 @@ STDMETHODIMP Panel::Show(HWND parent, DWORD reserved) {
   header.nPages = static_cast<UINT>(list.count);
   header.phpage = list.pages;
   header.pfnCallback = SheetCallback;
-  SetReportedPanel(this);
   INT_PTR shown = PropertySheetA(&header);
-  SetReportedPanel(nullptr);
+  EndSheetReport(shown, GetLastError());
   for (IShellPropSheetExt* extension : loaded) extension->Release();
   return shown < 0 ? E_FAIL : S_OK;
 }

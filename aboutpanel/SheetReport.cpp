@@ -13,16 +13,20 @@
 namespace {
 
 constexpr UINT_PTR kReportTimer = 0x5A41;
+constexpr UINT_PTR kHoldTimer = 0x5A42;
+constexpr UINT kHoldPollMs = 50;
 
 struct ReportState {
   const Panel* panel = nullptr;
-  std::string path;
+  std::string path;  // empty: no report asked for
   UINT holdMs = 0;
   int shownPage = -1;
+  DWORD shownAt = 0;
+  bool written = false;
 };
 ReportState state;
 
-std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string WindowText(HWND window) {
   char text[1024] = {};
@@ -30,9 +34,31 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-void DescribeListView(HWND list, std::vector<std::string>& lines) {
+std::string ClassName(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof(name));
+  return name;
+}
+
+std::string Number(long value) { return std::to_string(value); }
+
+std::string ListText(HWND list, int row, int column) {
+  char text[260] = {};
+  LVITEMA item = {};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = sizeof(text);
+  SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+int ColumnCount(HWND list) {
   HWND header = ListView_GetHeader(list);
-  int columns = header ? Header_GetItemCount(header) : 0;
+  return header ? Header_GetItemCount(header) : 0;
+}
+
+void DescribeListView(HWND list, std::vector<std::string>& lines) {
+  int columns = ColumnCount(list);
   std::string titles = "  columns";
   for (int c = 0; c < columns; ++c) {
     char title[260] = {};
@@ -47,117 +73,284 @@ void DescribeListView(HWND list, std::vector<std::string>& lines) {
   int rows = ListView_GetItemCount(list);
   for (int r = 0; r < rows; ++r) {
     std::string row = "  row";
-    for (int c = 0; c < (columns ? columns : 1); ++c) {
-      char text[260] = {};
-      LVITEMA item = {};
-      item.iSubItem = c;
-      item.pszText = text;
-      item.cchTextMax = sizeof(text);
-      SendMessageA(list, LVM_GETITEMTEXTA, r, reinterpret_cast<LPARAM>(&item));
-      row += (c ? " | " : " ") + Quoted(text);
-    }
+    for (int c = 0; c < (columns ? columns : 1); ++c) row += (c ? " | " : " ") + Quoted(ListText(list, r, c));
     lines.push_back(row);
   }
 }
 
 BOOL CALLBACK DescribeChild(HWND child, LPARAM context) {
   std::vector<std::string>& lines = *reinterpret_cast<std::vector<std::string>*>(context);
-  char className[64] = {};
-  GetClassNameA(child, className, sizeof(className));
+  std::string className = ClassName(child);
   LONG style = GetWindowLongA(child, GWL_STYLE);
-  if (lstrcmpiA(className, WC_LISTVIEWA) == 0) {
+  if (lstrcmpiA(className.c_str(), WC_LISTVIEWA) == 0) {
     DescribeListView(child, lines);
-  } else if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_BITMAP) {
+  } else if (lstrcmpiA(className.c_str(), "Static") == 0 && (style & SS_TYPEMASK) == SS_BITMAP) {
     HBITMAP image = reinterpret_cast<HBITMAP>(SendMessageA(child, STM_GETIMAGE, IMAGE_BITMAP, 0));
     BITMAP info = {};
     if (image && GetObjectA(image, sizeof(info), &info)) {
-      lines.push_back("  bitmap " + std::to_string(info.bmWidth) + "x" + std::to_string(info.bmHeight));
+      lines.push_back("  bitmap " + Number(info.bmWidth) + "x" + Number(info.bmHeight));
     } else {
       lines.push_back("  bitmap none");
     }
-  } else if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+  } else if (lstrcmpiA(className.c_str(), "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
     HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
     lines.push_back(std::string("  icon ") + (icon ? "shown" : "none"));
   } else {
     std::string text = WindowText(child);
-    if (!text.empty()) lines.push_back("  text " + Quoted(text.c_str()));
+    if (!text.empty()) lines.push_back("  text " + Quoted(text));
   }
   return TRUE;
 }
 
-std::vector<std::string> DescribeSheet(HWND sheet) {
+// --- What a person sees cut off -------------------------------------------------------------------
+
+// A device context of `window` with `font` selected (the system font when null), released with it.
+class FontDc {
+ public:
+  FontDc(HWND window, HFONT font) : window_(window), dc_(GetDC(window)) {
+    if (dc_ && font) old_ = SelectObject(dc_, font);
+  }
+  ~FontDc() {
+    if (!dc_) return;
+    if (old_) SelectObject(dc_, old_);
+    ReleaseDC(window_, dc_);
+  }
+  FontDc(const FontDc&) = delete;
+  FontDc& operator=(const FontDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
+// A static text control draws its text inside its client rectangle: SS_LEFT, SS_CENTER and
+// SS_RIGHT break it into lines at word boundaries (DrawText with DT_WORDBREAK), the others keep
+// one line. Whatever lies outside the rectangle is not drawn.
+void MeasureStatic(HWND control, std::vector<std::string>& clipped) {
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  LONG type = style & SS_TYPEMASK;
+  bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+  if (!wraps && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) return;
+  std::string text = WindowText(control);
+  if (text.empty()) return;
+  RECT box = {};
+  GetClientRect(control, &box);
+  FontDc dc(control, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  if (!dc.get()) return;
+  SIZE line = {};
+  GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &line);
+  UINT format = DT_CALCRECT | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+  RECT needed = {0, 0, box.right, 0};
+  if (wraps) {
+    DrawTextA(dc.get(), text.c_str(), -1, &needed, format | DT_WORDBREAK);
+  } else {
+    needed.right = line.cx;
+    needed.bottom = line.cy;
+  }
+  if (needed.right <= box.right && needed.bottom <= box.bottom) return;
+  std::string detail = "clipped: static " + Quoted(text) + ": text " + Number(line.cx) + " x " + Number(line.cy) +
+                       " px on one line";
+  if (wraps) detail += ", " + Number(needed.right) + " x " + Number(needed.bottom) + " px wrapped to the box's width";
+  detail += "; box " + Number(box.right) + " x " + Number(box.bottom) + " px";
+  clipped.push_back(detail);
+}
+
+// The room a cell needs beside its text, column by column: the part of the column that is not its
+// label (LVIR_LABEL; column 0 keeps a margin before the label) and the label's own padding, one
+// edge width on either side of the text.
+std::vector<int> CellMargins(HWND list, int columns) {
+  std::vector<int> margins(columns, 0);
+  int padding = 2 * GetSystemMetrics(SM_CXEDGE);
+  for (int c = 0; c < columns; ++c) {
+    RECT label = {};
+    label.top = c;
+    label.left = LVIR_LABEL;
+    int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0));
+    bool known = SendMessageA(list, c ? LVM_GETSUBITEMRECT : LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label)) != 0;
+    margins[c] = (known ? width - (label.right - label.left) : 0) + padding;
+  }
+  return margins;
+}
+
+void MeasureList(HWND list, std::vector<std::string>& clipped) {
+  int columns = ColumnCount(list);
+  std::vector<int> margins = CellMargins(list, columns);
+  int rows = ListView_GetItemCount(list);
+  for (int c = 0; c < columns; ++c) {
+    int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0));
+    for (int r = 0; r < rows; ++r) {
+      std::string text = ListText(list, r, c);
+      if (text.empty()) continue;
+      int textWidth = static_cast<int>(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
+      if (textWidth + margins[c] <= width) continue;
+      clipped.push_back("clipped: list row " + Number(r) + " column " + Number(c) + " " + Quoted(text) + ": text " +
+                        Number(textWidth) + " px + margins " + Number(margins[c]) + " px; column " + Number(width) +
+                        " px");
+    }
+  }
+}
+
+BOOL CALLBACK MeasureChild(HWND child, LPARAM context) {
+  std::vector<std::string>& clipped = *reinterpret_cast<std::vector<std::string>*>(context);
+  if (!IsWindowVisible(child)) return TRUE;
+  std::string className = ClassName(child);
+  if (lstrcmpiA(className.c_str(), WC_LISTVIEWA) == 0) {
+    MeasureList(child, clipped);
+  } else if (lstrcmpiA(className.c_str(), "Static") == 0) {
+    MeasureStatic(child, clipped);
+  }
+  return TRUE;
+}
+
+// --- The sheet, page by page -----------------------------------------------------------------------
+
+// Brings page `index` to the front and paints it now. Under Wine the painted window reaches the X
+// server when the thread next waits for input; a wait of no time makes that happen here.
+HWND PaintPage(HWND sheet, int index) {
+  PropSheet_SetCurSel(sheet, nullptr, index);  // creates the page's window on its first selection
+  RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  GdiFlush();
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  return PropSheet_GetCurrentPageHwnd(sheet);
+}
+
+// The face the page's font resolved to on this system, and what its dialog units come to.
+std::string DescribeFont(HWND page) {
+  FontDc dc(page, reinterpret_cast<HFONT>(SendMessageA(page, WM_GETFONT, 0, 0)));
+  char face[LF_FACESIZE] = {};
+  TEXTMETRICA metrics = {};
+  if (dc.get()) {
+    GetTextFaceA(dc.get(), sizeof(face), face);
+    GetTextMetricsA(dc.get(), &metrics);
+  }
+  RECT units = {0, 0, 4, 8};
+  MapDialogRect(page, &units);
+  return "  font " + Quoted(face) + " " + Number(metrics.tmHeight) + " px high, average width " +
+         Number(metrics.tmAveCharWidth) + " px; 4 x 8 dialog units are " + Number(units.right) + " x " +
+         Number(units.bottom) + " px";
+}
+
+std::vector<std::string> KnownCalls() {
   std::vector<std::string> lines;
   if (state.panel) {
     for (const std::string& call : state.panel->calls()) lines.push_back("call " + call);
     for (const std::string& result : state.panel->extensionResults()) lines.push_back("extension " + result);
   }
-  lines.push_back("caption " + Quoted(WindowText(sheet).c_str()));
+  return lines;
+}
+
+std::vector<std::string> DescribeSheet(HWND sheet) {
+  std::vector<std::string> lines = KnownCalls();
+  lines.push_back("caption " + Quoted(WindowText(sheet)));
   HWND tabs = PropSheet_GetTabControl(sheet);
   int pages = tabs ? TabCtrl_GetItemCount(tabs) : 0;
-  lines.push_back("pages " + std::to_string(pages));
+  lines.push_back("pages " + Number(pages));
   for (int i = 0; i < pages; ++i) {
-    PropSheet_SetCurSel(sheet, nullptr, i);  // creates the page's window on its first selection
+    HWND page = PaintPage(sheet, i);
     char title[260] = {};
     TCITEMA item = {};
     item.mask = TCIF_TEXT;
     item.pszText = title;
     item.cchTextMax = sizeof(title);
     SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
-    lines.push_back("page " + std::to_string(i) + " " + Quoted(title));
-    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-    if (page) EnumChildWindows(page, DescribeChild, reinterpret_cast<LPARAM>(&lines));
+    lines.push_back("page " + Number(i) + " " + Quoted(title));
+    if (!page) {
+      lines.push_back("  no window");
+      continue;
+    }
+    EnumChildWindows(page, DescribeChild, reinterpret_cast<LPARAM>(&lines));
+    lines.push_back(DescribeFont(page));
+    std::vector<std::string> clipped;
+    EnumChildWindows(page, MeasureChild, reinterpret_cast<LPARAM>(&clipped));
+    if (clipped.empty()) clipped.push_back("clipped: none");
+    lines.insert(lines.end(), clipped.begin(), clipped.end());
   }
   PropSheet_SetCurSel(sheet, nullptr, 0);
   return lines;
 }
 
-void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string temporary = path + ".part";
   FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return;
+  if (!file) return false;
   for (const std::string& line : lines) std::fprintf(file, "%s\r\n", line.c_str());
-  std::fclose(file);
+  bool whole = std::fclose(file) == 0;
   // Readers see the report whole or not at all.
-  MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  return whole && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+std::string PageFile(int index) { return state.path + ".page" + Number(index); }
+
 void ShowPage(HWND sheet, int index) {
-  PropSheet_SetCurSel(sheet, nullptr, index);
-  RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  WriteLines(state.path + ".page" + std::to_string(index), {"shown"});
+  state.shownPage = index;
+  PaintPage(sheet, index);
+  RECT frame = {};
+  GetWindowRect(sheet, &frame);
+  WriteLines(PageFile(index), {"window " + Number(frame.left) + " " + Number(frame.top) + " " +
+                               Number(frame.right - frame.left) + " " + Number(frame.bottom - frame.top)});
+  state.shownAt = GetTickCount();
+}
+
+void CALLBACK HoldTimer(HWND sheet, UINT, UINT_PTR, DWORD) {
+  bool taken = GetFileAttributesA((PageFile(state.shownPage) + ".taken").c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!taken && GetTickCount() - state.shownAt < state.holdMs) return;
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  int pages = tabs ? TabCtrl_GetItemCount(tabs) : 0;
+  if (state.shownPage + 1 < pages) {
+    ShowPage(sheet, state.shownPage + 1);
+    return;
+  }
+  KillTimer(sheet, kHoldTimer);
+  PropSheet_PressButton(sheet, PSBTN_OK);
 }
 
 void CALLBACK ReportTimer(HWND sheet, UINT, UINT_PTR, DWORD) {
   KillTimer(sheet, kReportTimer);
-  HWND tabs = PropSheet_GetTabControl(sheet);
-  int pages = tabs ? TabCtrl_GetItemCount(tabs) : 0;
-  if (state.shownPage < 0) {
-    WriteLines(state.path, DescribeSheet(sheet));
-  }
-  if (state.holdMs > 0 && state.shownPage + 1 < pages) {
-    ShowPage(sheet, ++state.shownPage);
-    SetTimer(sheet, kReportTimer, state.holdMs, ReportTimer);
+  state.written = WriteLines(state.path, DescribeSheet(sheet));
+  if (state.holdMs == 0) {
+    PropSheet_PressButton(sheet, PSBTN_OK);
     return;
   }
-  PropSheet_PressButton(sheet, PSBTN_OK);
+  ShowPage(sheet, 0);
+  SetTimer(sheet, kHoldTimer, kHoldPollMs, HoldTimer);
+}
+
+// The process's environment as it is now, not the C runtime's copy from the process start.
+std::string Environment(const char* name) {
+  char value[MAX_PATH] = {};
+  DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+  return length > 0 && length < sizeof(value) ? value : "";
 }
 
 }  // namespace
 
-void SetReportedPanel(const Panel* panel) { state.panel = panel; }
+void BeginSheetReport(const Panel* panel) {
+  state = ReportState();
+  state.panel = panel;
+  state.path = Environment("ZAV_ABOUTPANEL_REPORT");
+  state.holdMs = static_cast<UINT>(std::strtoul(Environment("ZAV_ABOUTPANEL_HOLD_MS").c_str(), nullptr, 10));
+}
+
+void EndSheetReport(INT_PTR sheetResult, DWORD error) {
+  if (!state.path.empty() && !state.written) {
+    std::vector<std::string> lines = KnownCalls();
+    if (sheetResult < 0) {
+      lines.push_back("sheet not shown: PropertySheetA returned " + Number(static_cast<long>(sheetResult)) +
+                      ", last error " + Number(static_cast<long>(error)));
+    } else {
+      lines.push_back("sheet closed before it was read: PropertySheetA returned " +
+                      Number(static_cast<long>(sheetResult)));
+    }
+    WriteLines(state.path, lines);
+  }
+  state = ReportState();
+}
 
 int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
-  if (message != PSCB_INITIALIZED) return 0;
-  // The process's environment as it is now, not the C runtime's copy from the process start.
-  char path[MAX_PATH] = {};
-  DWORD length = GetEnvironmentVariableA("ZAV_ABOUTPANEL_REPORT", path, sizeof(path));
-  if (length == 0 || length >= sizeof(path)) return 0;
-  state.path = path;
-  char hold[16] = {};
-  length = GetEnvironmentVariableA("ZAV_ABOUTPANEL_HOLD_MS", hold, sizeof(hold));
-  state.holdMs = length > 0 && length < sizeof(hold) ? static_cast<UINT>(std::strtoul(hold, nullptr, 10)) : 0;
-  state.shownPage = -1;
-  // Once the sheet's modal loop runs, every page can be created and read back.
-  SetTimer(sheet, kReportTimer, 200, ReportTimer);
+  if (message != PSCB_INITIALIZED || state.path.empty()) return 0;
+  // Once the sheet's modal loop runs, every page can be created, painted and read back.
+  SetTimer(sheet, kReportTimer, USER_TIMER_MINIMUM, ReportTimer);
   return 0;
 }

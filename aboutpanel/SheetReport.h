@@ -1,7 +1,11 @@
 // For tests and screenshots: when the environment names a report file (ZAV_ABOUTPANEL_REPORT,
 // a Windows path), the sheet writes down what it shows once it is up (its pages, their titles,
-// texts and list rows) and closes itself. ZAV_ABOUTPANEL_HOLD_MS keeps each page in front for that
-// long first, announcing it with the file "<report>.page<N>".
+// texts and list rows, and for each page the texts that do not fit their controls) and closes
+// itself. ZAV_ABOUTPANEL_HOLD_MS then first brings each page to the front in turn: once the page
+// has painted, the sheet announces it with the file "<report>.page<N>" (the sheet's window
+// rectangle on the screen) and waits until "<report>.page<N>.taken" appears, at most that many
+// milliseconds. A sheet that never came up, or closed before it was read, still leaves a report
+// that says so.
 #pragma once
 
 #include <windows.h>
@@ -10,5 +14,7 @@ class Panel;
 
 // The sheet's callback (PSH_USECALLBACK).
 int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM lParam);
-// The panel whose calls and properties go into the report; null when no sheet is up.
-void SetReportedPanel(const Panel* panel);
+// Brackets PropertySheetA: the panel whose calls and properties go into the report, and what the
+// sheet returned (with the last error right after it) once it is gone.
+void BeginSheetReport(const Panel* panel);
+void EndSheetReport(INT_PTR sheetResult, DWORD error);

@@ -1,9 +1,12 @@
 #!/bin/bash
 # Shows the product's About box end to end: builds ZAVAbout.dll, the stand-in About-box component
-# and the launcher, prepares a demo install in a private Wine prefix (the DLL beside stand-ins for
-# the product's files, two of them left out; InstallDir; ZAVSESS.TXT; regsvr32 of the
-# components, regsvr32 /u again at the end) and runs the launcher. With a display the box appears in a window; without one it
-# runs on a private Xvfb, saves a PNG of each page and prints what the box showed.
+# and the product's host program, prepares a demo install in a private Wine prefix (the DLL beside
+# stand-ins for the product's files, two of them left out; InstallDir; ZAVSESS.TXT; regsvr32 of
+# the components, regsvr32 /u again at the end) and runs the host, KeldrunHost.exe. With a display
+# its main window appears and Help > About Keldrun... opens the box. Without one it runs on a
+# private Xvfb, opens the box at start, saves a PNG of the box for each page once the component
+# says the page has painted (and one of the whole screen), and prints what the box showed with
+# the texts that do not fit their controls. Exit code 0 only when the box was shown and read whole.
 #   bash tools/demo.sh            (ZAV_DEMO_XVFB=1 forces the Xvfb run even with a display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +14,7 @@ top=$PWD
 bash tools/setup.sh
 
 build=${ZAV_BUILD_DIR:-build}
-echo "== Windows build (ZAVAbout.dll, AboutPanel.dll, ZAVLaunch.exe)"
+echo "== Windows build (ZAVAbout.dll, AboutPanel.dll, KeldrunHost.exe)"
 if [ -f $build/win/CMakeCache.txt ]; then
   cmake -S . -B $build/win >/dev/null
 else
@@ -22,6 +25,11 @@ product=$top/$build/win
 demo=$top/$build/demo
 mkdir -p "$demo"
 . tools/wine-env.sh "$demo"
+
+fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
 
 xvfb_pid=
 registered=
@@ -42,14 +50,19 @@ wineserver -k 2>/dev/null || true
 mode=window
 if [ -z "${DISPLAY:-}" ] || [ -n "${ZAV_DEMO_XVFB:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   mode=xvfb
-  for n in $(seq 77 140); do
-    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
-  done
-  Xvfb :$display -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts clients. Lock files
+  # alone do not show every server: one in another root on this machine holds the same abstract
+  # socket name, and a server of ours that cannot bind it ends at once.
+  display_file=$demo/xvfb.display
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$display_file" >"$demo/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
-  export DISPLAY=:$display
-  echo "== Xvfb on display :$display (pid $xvfb_pid)"
+  until [ -s "$display_file" ]; do
+    kill -0 $xvfb_pid 2>/dev/null || { xvfb_pid=; cat "$demo/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+  done
+  export DISPLAY=:$(tr -dc 0-9 <"$display_file")
+  echo "== Xvfb on display $DISPLAY (pid $xvfb_pid)"
 fi
 tools/wine-prefix.sh "$demo" --display
 
@@ -59,7 +72,7 @@ install_dir="$drive_c/Program Files/Varnholt/Keldrun"
 shared_dir="$drive_c/Program Files/Varnholt/Shared"
 rm -rf "$install_dir" "$shared_dir"
 mkdir -p "$install_dir" "$shared_dir"
-cp "$product/ZAVAbout.dll" "$product/ZAVLaunch.exe" "$install_dir/"
+cp "$product/ZAVAbout.dll" "$product/KeldrunHost.exe" "$install_dir/"
 cp "$product/AboutPanel.dll" "$shared_dir/"
 for file in "$product"/standins/*; do
   case $(basename "$file") in
@@ -71,41 +84,57 @@ printf 'USER=demo\r\nPRODUCT_SKU=21-07-55310\r\nLANG=en-US\r\n' >"$install_dir/Z
 wine reg add 'HKLM\Software\Varnholt\TEV' /v InstallDir /d 'C:\Program Files\Varnholt\Keldrun\' /f >/dev/null
 echo "install directory: C:\\Program Files\\Varnholt\\Keldrun\\ ($(ls "$install_dir" | wc -l) files)"
 
-wine regsvr32 /s 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || { echo "regsvr32 AboutPanel.dll failed" >&2; exit 1; }
+wine regsvr32 /s 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || fail "regsvr32 AboutPanel.dll failed"
 echo "registered AboutPanel.dll"
 registered=1
 # The library registers itself: COM finds ZAVExtension, and with it the "Keldrun" page, only
 # through what DllRegisterServer writes.
-wine regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || { echo "regsvr32 ZAVAbout.dll failed" >&2; exit 1; }
+wine regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || fail "regsvr32 ZAVAbout.dll failed"
 echo "registered ZAVAbout.dll"
 
 cd "$install_dir"
 if [ "$mode" = window ]; then
-  echo "== the About box is open on $DISPLAY; close it to end"
-  wine ZAVLaunch.exe
-  exit 0
+  echo "== Keldrun's main window is open on $DISPLAY: Help > About Keldrun... shows the box; close the window to end"
+  status=0
+  wine KeldrunHost.exe || status=$?
+  exit $status
 fi
 
 report=$demo/about-report.txt
-rm -f "$report" "$report".page* "$demo"/about-page*.png
-report_win=$(winepath -w "$report" 2>/dev/null)
-ZAV_ABOUTPANEL_REPORT=$report_win ZAV_ABOUTPANEL_HOLD_MS=2000 wine ZAVLaunch.exe &
-launcher=$!
+rm -f "$report" "$report".* "$demo"/about-*.png
+report_win=$(winepath -w "$report" 2>/dev/null) || true
+[ -n "$report_win" ] || fail "winepath could not name the report file"
+# The component announces each page once it has painted and holds it until its picture is taken.
+ZAV_ABOUTPANEL_REPORT=$report_win ZAV_ABOUTPANEL_HOLD_MS=120000 wine KeldrunHost.exe /about &
+host=$!
 page=0
 shots=()
-while kill -0 $launcher 2>/dev/null; do
-  if [ -e "$report.page$page" ]; then
-    sleep 0.8  # the page has been selected; let it paint
+while kill -0 $host 2>/dev/null; do
+  signal=$report.page$page
+  if [ -e "$signal" ]; then
+    read -r _ x y width height < <(tr -d '\r' <"$signal")
+    screen=$demo/about-screen.png
+    [ $page -eq 0 ] || screen=$demo/about-screen.page$page.png
+    import -display "$DISPLAY" -window root "$screen"
     shot=$demo/about-page$page.png
-    import -display "$DISPLAY" -window root "$shot"
+    convert "$screen" -crop "${width}x${height}+${x}+${y}" +repage "$shot"
+    [ $page -eq 0 ] || rm -f "$screen"
     shots+=("$shot")
+    : >"$signal.taken"
     page=$((page + 1))
   fi
   sleep 0.1
 done
 status=0
-wait $launcher || status=$?
+wait $host || status=$?
 echo "== what the About box showed"
-if [ -f "$report" ]; then tr -d '\r' <"$report" | iconv -f CP1252 -t UTF-8; else echo "(no report)"; fi
+[ -f "$report" ] || fail "the About box could not be read: the component wrote no report (KeldrunHost.exe exit code $status)"
+tr -d '\r' <"$report" | iconv -f CP1252 -t UTF-8
 for shot in "${shots[@]}"; do echo "screenshot: $shot"; done
-exit $status
+[ ${#shots[@]} -gt 0 ] && echo "screenshot: $demo/about-screen.png (the whole screen, the host behind the box)"
+[ $status -eq 0 ] || fail "KeldrunHost.exe ended with exit code $status"
+grep -q '^sheet ' "$report" && fail "the About box was not shown whole: $(grep '^sheet ' "$report" | tr -d '\r')"
+pages=$(sed -n 's/^pages \([0-9]*\).*/\1/p' "$report")
+[ -n "$pages" ] && [ "$pages" -gt 0 ] || fail "the report names no pages"
+[ ${#shots[@]} -eq "$pages" ] || fail "${#shots[@]} of $pages pages were announced as painted and pictured"
+exit 0

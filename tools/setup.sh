@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-i686 mingw-w64-tools
-  wine wine32:i386 xvfb xauth imagemagick python3
+  wine wine32:i386 fonts-wine xvfb xauth imagemagick python3
 )
 
 as_root() {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Creates the private Wine prefix of a build tree (once) and starts its wineserver, which stays
 # until `wine-prefix.sh BUILD_DIR --stop`. Windows get the null graphics driver unless
-# --display is given, so property sheets and list views work without any X server.
+# --display is given, so property sheets and list views work without any X server; a prefix that
+# draws on a display also gets Wine's fonts and the dialog font mapping of Windows 2000 and XP.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build_dir=$1
@@ -20,6 +21,13 @@ fi
 if [ "${1:-}" = "--display" ]; then
   wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  # What is drawn is looked at: the platform's own fonts (Marlett for the caption buttons, MS Sans
+  # Serif, Tahoma, ...), which this Wine does not load from the package's folder, go where Windows
+  # keeps them. Dialogs that name "MS Shell Dlg" get MS Sans Serif, as on the Windows 2000 and XP
+  # the product targets, so that a property sheet and its pages are laid out in the same font.
+  cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'MS Shell Dlg' \
+    /d 'MS Sans Serif' /f </dev/null >/dev/null 2>&1
 else
   env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 fi

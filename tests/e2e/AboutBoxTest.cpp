@@ -1,6 +1,6 @@
 // The About box end to end under Wine: the stand-in component registered with regsvr32, the
-// launcher program calling DisplayAboutBox in a process of its own, and what the component
-// showed read back from its report.
+// product's host program opening it from its main window in a process of its own, and what the
+// component showed read back from its report.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,6 +37,8 @@ bool Contains(const std::vector<std::string>& lines, const std::string& wanted) 
   return false;
 }
 
+bool StartsWith(const std::string& line, const std::string& head) { return line.compare(0, head.size(), head) == 0; }
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::ostringstream text;
   for (const std::string& line : lines) text << line << "\n";
@@ -60,9 +62,10 @@ class AboutBox : public testing::Test {
     files_.Write("ZAVSESS.TXT", content);
     WriteInstallDir(files_.directory());
   }
-  // The launcher in a process of its own; the report of what the box showed.
-  std::vector<std::string> RunLauncher() {
-    EXPECT_EQ(RunAndWait("\"" + ProductFile("ZAVLaunch.exe") + "\" \"" + ProductDllPath() + "\""), 0) << "ZAVLaunch.exe";
+  // The host in a process of its own, opening the box at start; the report of what the box showed.
+  std::vector<std::string> RunHost() {
+    EXPECT_EQ(RunAndWait("\"" + ProductFile("KeldrunHost.exe") + "\" /about \"" + ProductDllPath() + "\""), 0)
+        << "KeldrunHost.exe";
     return ReadLines(report_);
   }
 
@@ -70,9 +73,9 @@ class AboutBox : public testing::Test {
   std::string report_;
 };
 
-TEST_F(AboutBox, LauncherDrivesTheComponentAndTheGeneralPageShowsTheProductsTexts) {
+TEST_F(AboutBox, HostDrivesTheComponentAndTheGeneralPageShowsTheProductsTexts) {
   InstallSkuFile("USER=demo\r\nPRODUCT_SKU=21-07-55310\r\n");
-  std::vector<std::string> report = RunLauncher();
+  std::vector<std::string> report = RunHost();
   const std::vector<std::string> calls = {
       "call SetProperty SKU = 21-07-55310",
       "call SetBitmap bitmap 0",
@@ -98,7 +101,7 @@ TEST_F(AboutBox, LauncherDrivesTheComponentAndTheGeneralPageShowsTheProductsText
 }
 
 TEST_F(AboutBox, WithoutSkuFileTheDefaultSkuIsShown) {
-  std::vector<std::string> report = RunLauncher();
+  std::vector<std::string> report = RunHost();
   EXPECT_TRUE(Contains(report, "call SetProperty SKU = 05-13-40917")) << Joined(report);
   EXPECT_TRUE(Contains(report, "  text \"SKU: 05-13-40917\"")) << Joined(report);
 }
@@ -130,7 +133,7 @@ class ExtensionRegistration {
 TEST_F(AboutBox, ExtensionAddsTheModuleListPage) {
   ExtensionRegistration registration;
   InstallSkuFile("PRODUCT_SKU=21-07-55310\r\n");
-  std::vector<std::string> report = RunLauncher();
+  std::vector<std::string> report = RunHost();
   for (const char* line : {"extension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}: 1 page(s), AddPages 0x00000000",
                            "page 1 \"Keldrun\"", "  columns \"Module Name\" | \"Version\" | \"Size\""}) {
     EXPECT_TRUE(Contains(report, line)) << line << "\n" << Joined(report);
@@ -138,6 +141,27 @@ TEST_F(AboutBox, ExtensionAddsTheModuleListPage) {
   int rows = 0;
   for (const std::string& line : report) rows += line.compare(0, 6, "  row ") == 0;
   EXPECT_EQ(rows, 12) << Joined(report);
+}
+
+// Every page of the report ends with what of it is cut off: "clipped: none" or one line per text.
+TEST_F(AboutBox, EachPageIsMeasuredForTextsCutOffByTheirControls) {
+  ExtensionRegistration registration;
+  InstallSkuFile("PRODUCT_SKU=21-07-55310\r\n");
+  std::vector<std::string> report = RunHost();
+  std::vector<int> measuredPages;
+  int page = -1;
+  for (const std::string& line : report) {
+    if (StartsWith(line, "page ")) page = std::stoi(line.substr(5));
+    if (StartsWith(line, "clipped: ") && page >= 0 &&
+        (measuredPages.empty() || measuredPages.back() != page)) {
+      measuredPages.push_back(page);
+    }
+  }
+  EXPECT_EQ(measuredPages, (std::vector<int>{0, 1})) << Joined(report);
+  for (const std::string& line : report) {
+    if (!StartsWith(line, "clipped: ") || line == "clipped: none") continue;
+    EXPECT_TRUE(StartsWith(line, "clipped: static \"") || StartsWith(line, "clipped: list row ")) << line;
+  }
 }
 
 typedef int(WINAPI* DisplayAboutBoxFunction)(HWND);
