@@ -33,7 +33,7 @@ namespace {
 
 // A key is named by one string: its names from the root down, lowered as the registry compares
 // them (the walk runs under code page 1252) and joined by NUL, which no name holds. Every name
-// the walk passes is one step, so an empty name, or one holding "\\", names no real key.
+// the walk passes is one step, so an empty name, or one holding "\", names no real key.
 std::string Lower(const std::string& name) {
   std::string lower = name;
   if (!lower.empty()) CharLowerA(&lower[0]);
@@ -54,7 +54,7 @@ bool SameName(const std::string& a, const std::string& b) { return lstrcmpiA(a.c
 
 struct RootKey {
   HKEY key;
-  const char* path;  // its key, with "\\" for NUL
+  const char* path;  // its key, with "\" where the key has NUL
 };
 
 // HKCR is HKLM\Software\Classes, so the registry is read from the others.
