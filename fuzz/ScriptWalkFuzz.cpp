@@ -8,8 +8,8 @@
 //   or has a value changed must be one the walk named by path that way: created by name, deleted
 //   by name (ForceRemove and Delete delete each key of the tree by its name), or, for a value, the
 //   value written or deleted through a key of that path;
-// - a successful registration never removes HKCR\CLSID or HKCR\TypeLib, short of a removal of
-//   the key above;
+// - a successful registration removes no key called CLSID or TYPELIB, short of a tree removed
+//   above it;
 // - a text that registered and unregistered successfully, both walks naming the same keys, leaves
 //   no key behind that was not there before, other than keys marked NoRemove and keys that hold
 //   such keys, and no named value that registering wrote.
@@ -245,7 +245,7 @@ void Observe(const testhooks::RegistryCallRecord& call, void* context) {
                            const std::string* value = nullptr) {
   std::string where = Printable(key);
   if (value) where += value->empty() ? " default value" : " value '" + *value + "'";
-  std::fprintf(stderr, "%s walk: %s: %s\n", walk, what, where.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", walk, what, where.c_str());
   std::abort();
 }
 
@@ -278,15 +278,18 @@ void CheckOnlyNamedChanged(const char* walkName, const Snapshot& before, const S
   }
 }
 
-// "ForceRemove" and "Delete" pass over CLSID and TYPELIB, and registering removes nothing else.
-void CheckKeptKeys(const Snapshot& after, const WalkRecord& walk) {
-  for (const char* kept : NeverDeleteKeys) {
-    std::string key = Step(RootKeyOf(HKEY_CLASSES_ROOT), kept);
+// "ForceRemove" and "Delete" pass over a key called CLSID or TYPELIB, and the key items of a
+// registration delete nothing: such a key goes only with a tree removed above it.
+void CheckKeptKeys(const WalkRecord& walk) {
+  for (const std::string& key : walk.deleted) {
+    size_t last = key.rfind('\0');
+    bool kept = false;
+    for (const char* never : NeverDeleteKeys) kept = kept || SameName(key.substr(last + 1), never);
+    if (!kept) continue;
     bool aboveRemoved = false;
-    for (size_t end = key.find('\0'); end != std::string::npos; end = key.find('\0', end + 1)) {
-      aboveRemoved = aboveRemoved || walk.deleted.count(key.substr(0, end));
-    }
-    if (!aboveRemoved && !after.count(key)) Violated("register", "key removed that is never removed", key);
+    for (size_t end = key.find('\0'); end <= last; end = key.find('\0', end + 1))
+      aboveRemoved = aboveRemoved || walk.deleted.count(key.substr(0, end)) != 0;
+    if (!aboveRemoved) Violated("register walk", "key removed that is never removed", key);
   }
 }
 
@@ -375,12 +378,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WalkRecord registering, unregistering;
     HRESULT registered = Walk(script, text, TRUE, registering);
     Snapshot afterRegister = ReadRegistry();
-    CheckOnlyNamedChanged("register", start, afterRegister, registering);
+    CheckOnlyNamedChanged("register walk", start, afterRegister, registering);
     // A registration that fails is walked again to unregister, which may remove CLSID by name.
-    if (SUCCEEDED(registered)) CheckKeptKeys(afterRegister, registering);
+    if (SUCCEEDED(registered)) CheckKeptKeys(registering);
     HRESULT unregistered = Walk(script, text, FALSE, unregistering);
     Snapshot end = ReadRegistry();
-    CheckOnlyNamedChanged("unregister", afterRegister, end, unregistering);
+    CheckOnlyNamedChanged("unregister walk", afterRegister, end, unregistering);
     if (SUCCEEDED(registered) && SUCCEEDED(unregistered))
       CheckRoundTrip(start, afterRegister, end, registering, unregistering, NoRemoveNames(map, text));
   }
