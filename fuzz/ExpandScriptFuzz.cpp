@@ -1,6 +1,8 @@
 // The expansion of replacement markers on arbitrary text, with a map of a few pairs, under the
 // single-byte and the double-byte code page (the first input byte chooses). A success must give
-// a terminated text; every path must free what it allocated.
+// a terminated text; every path must free what it allocated. And the text with each of its "%"
+// characters doubled (a "%" byte inside a double-byte character is no "%" character) expands to
+// the text itself.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)length;
       CoTaskMemFree(expanded);
     }
+    std::string escaped;
+    for (LPCSTR p = text.c_str(); *p;) {
+      LPCSTR next = CharNextA(p);
+      escaped.append(p, next);
+      if (next == p + 1 && *p == '%') escaped += '%';
+      p = next;
+    }
+    hr = ExpandScript(map, escaped.c_str(), &expanded);
+    if (FAILED(hr) || text != expanded) std::abort();
+    CoTaskMemFree(expanded);
   }
   if (testhooks::ReadCounters().taskBlocks != 0) std::abort();
   return 0;

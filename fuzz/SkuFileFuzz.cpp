@@ -1,5 +1,7 @@
 // The SKU lookup on arbitrary ZAVSESS.TXT contents: the file is rewritten for every input in a
-// folder of the fuzzer's own, which InstallDir names. A found SKU must fit its buffer.
+// folder of the fuzzer's own, which InstallDir names. A found SKU must fit its buffer, hold no line
+// end, and stand in the file right after a "=" of a file that has the keyword; a lookup that finds
+// nothing leaves the buffer as it was.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   char sku[kSkuChars + 16];
   std::memset(sku, 0x5A, sizeof(sku));
+  std::string contents(reinterpret_cast<const char*>(data), size);
   if (ReadProductSku(sku)) {
     if (std::memchr(sku, 0, kSkuChars) == nullptr) std::abort();
+    std::string value = sku;
+    if (value.find('\n') != std::string::npos) std::abort();
+    if (contents.find("PRODUCT_SKU") == std::string::npos || contents.find("=" + value) == std::string::npos)
+      std::abort();
+  } else {
+    for (size_t i = 0; i < kSkuChars; ++i) {
+      if (sku[i] != 0x5A) std::abort();  // a failed lookup wrote into the caller's buffer
+    }
   }
   for (size_t i = kSkuChars; i < sizeof(sku); ++i) {
     if (sku[i] != 0x5A) std::abort();  // written past the caller's buffer

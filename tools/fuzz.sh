@@ -23,6 +23,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   echo "== $target for ${seconds}s"
   # The seeds stay as they are in the tree; what the run learns goes to the build tree's corpus.
+  # A violated property of the script walk is printed whole (what was lost, and where), before
+  # the last lines of the run.
   "$build/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" "fuzz/corpus/$target" 2>&1 | grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY)|cov:" | tail -4
+    "$corpus" "fuzz/corpus/$target" 2>&1 |
+    grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY)|cov:|^(register walk|unregister walk|round trip): " |
+    awk '/^(register walk|unregister walk|round trip): / { print; next } { last[n++ % 4] = $0 } END { for (i = n < 4 ? 0 : n - 4; i < n; i++) print last[i % 4] }'
 done
