@@ -19,7 +19,7 @@
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
-#include "RegistryDump.h"
+#include "support/RegistryDump.h"
 
 namespace {
 
