@@ -12,7 +12,7 @@ HRESULT InitModule(ModuleState* state, ObjectMapEntry* objectMap, HINSTANCE inst
   InitializeCriticalSection(&state->moduleLock);
   InitializeCriticalSection(&state->classObjectLock);
   state->termList = nullptr;
-  for (ObjectMapEntry* row = state->objectMap; row->classId; ++row) row->classInitTerm(TRUE);
+  for (ObjectMapEntry* row = state->objectMap; row->classId; ++row) row->classInitTerm(kStarting);
   return S_OK;
 }
 
@@ -20,7 +20,7 @@ HRESULT TermModule(ModuleState* state) {
   for (ObjectMapEntry* row = state->objectMap; row->classId; ++row) {
     if (row->classObject) row->classObject->Release();
     row->classObject = nullptr;
-    row->classInitTerm(FALSE);
+    row->classInitTerm(kEnding);
   }
   DeleteCriticalSection(&state->moduleLock);
   DeleteCriticalSection(&state->classObjectLock);

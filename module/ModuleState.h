@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../platform/win32.h"
+#include "RegisterFlag.h"
 
 typedef HRESULT (*InstanceCreatorFunction)(IUnknown* outer, REFIID iid, void** out);
 typedef HRESULT (*ClassObjectCreatorFunction)(InstanceCreatorFunction instanceCreator, REFIID iid, void** out);
@@ -9,6 +10,10 @@ typedef HRESULT (*UpdateRegistryFunction)(BOOL registerClass);
 typedef const char* (*DescriptionFunction)();
 typedef void (*ClassInitTermFunction)(BOOL starting);
 typedef void (*TermFunction)(void* argument);
+
+// The flag of a classInitTerm, by name.
+constexpr BOOL kStarting = TRUE;
+constexpr BOOL kEnding = FALSE;
 
 // One category of a class: kind 1 = implemented, any other non-zero kind = required, 0 ends a map.
 struct CategoryMapEntry {

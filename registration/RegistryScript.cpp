@@ -1,6 +1,7 @@
 #include "RegistryScript.h"
 
 #include "../module/Holders.h"
+#include "../module/RegisterFlag.h"
 #include "ExpandScript.h"
 #include "KeyHandle.h"
 #include "KeyOperations.h"
@@ -9,6 +10,10 @@
 const LPCSTR NeverDeleteKeys[2] = {"CLSID", "TYPELIB"};
 
 namespace {
+
+// WalkBlock's parseOnly flag, by name: a block that is only read, or one whose items are applied.
+constexpr BOOL kParseOnly = TRUE;
+constexpr BOOL kApply = FALSE;
 
 const int kTokenBytes = 4096;       // the token buffer, terminator included
 const int kTokenLimit = 4094;       // bytes of text a token may hold
@@ -101,12 +106,12 @@ HRESULT RegistryScript::Run(LPCSTR text, BOOL registering) {
       break;
     }
     LPCSTR blockStart = cursor_;
-    hr = WalkBlock(token, root, registering, FALSE, 1);
+    hr = WalkBlock(token, root, registering, kApply, 1);
     if (FAILED(hr)) {
       if (registering) {
         // Take away what the failed block wrote; the first failure is what is reported.
         cursor_ = blockStart;
-        WalkBlock(token, root, FALSE, FALSE, 1);
+        WalkBlock(token, root, kUnregister, kApply, 1);
       }
       break;
     }
@@ -206,7 +211,7 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
   if (IsOpeningBrace(token)) {
     // A block that follows no key item (after a value or delete item) belongs to the level's
     // latest key; with none, a key item in it has no parent and fails.
-    hr = WalkBlock(token, key.get(), TRUE, FALSE, depth + 1);
+    hr = WalkBlock(token, key.get(), kRegister, kApply, depth + 1);
     if (FAILED(hr)) return hr;
     return NextToken(token);
   }
@@ -249,7 +254,7 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
     if (FAILED(hr)) return hr;
   }
   if (IsOpeningBrace(token)) {
-    hr = WalkBlock(token, key.get(), TRUE, FALSE, depth + 1);
+    hr = WalkBlock(token, key.get(), kRegister, kApply, depth + 1);
     if (FAILED(hr)) return hr;
     return NextToken(token);
   }
@@ -263,7 +268,7 @@ HRESULT RegistryScript::SkipKeyItem(LPSTR token, int depth) {
   hr = SkipAssignment(token);
   if (FAILED(hr)) return hr;
   if (!IsOpeningBrace(token)) return S_OK;
-  hr = WalkBlock(token, nullptr, FALSE, TRUE, depth + 1);
+  hr = WalkBlock(token, nullptr, kUnregister, kParseOnly, depth + 1);
   if (FAILED(hr)) return hr;
   hr = NextToken(token);
   if (FAILED(hr)) return hr;
@@ -306,7 +311,7 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
   if (FAILED(hr)) return hr;
   bool walked = IsOpeningBrace(token);
   if (walked) {
-    hr = WalkBlock(token, key.get(), FALSE, FALSE, depth + 1);
+    hr = WalkBlock(token, key.get(), kUnregister, kApply, depth + 1);
     if (FAILED(hr)) return hr;
   }
   // A key that still has subkeys is kept with everything beneath it.

@@ -21,10 +21,10 @@ HRESULT RegisterClassTable(const ModuleState* state, BOOL registerTypeLibrary) {
   for (const ObjectMapEntry* row = state->objectMap; row && row->classId; ++row) {
     if (PassedOver(*row)) continue;
     // Nothing written so far is undone: the interpreter itself removes a block that failed.
-    hr = row->updateRegistry(TRUE);
+    hr = row->updateRegistry(kRegister);
     if (FAILED(hr)) return hr;
     if (HasCategoryMaps(state)) {
-      hr = UpdateClassCategories(row->classId, CategoriesOf(*row), TRUE);
+      hr = UpdateClassCategories(row->classId, CategoriesOf(*row), kRegister);
       if (FAILED(hr)) return hr;
     }
   }
@@ -36,16 +36,16 @@ HRESULT UnregisterClassTable(const ModuleState* state, BOOL unregisterTypeLibrar
   if (!state) return E_INVALIDARG;
   for (const ObjectMapEntry* row = state->objectMap; row && row->classId; ++row) {
     if (PassedOver(*row)) continue;
-    row->updateRegistry(FALSE);
-    if (HasCategoryMaps(state) && row->categoryMap) UpdateClassCategories(row->classId, row->categoryMap(), FALSE);
+    row->updateRegistry(kUnregister);
+    if (HasCategoryMaps(state) && row->categoryMap) UpdateClassCategories(row->classId, row->categoryMap(), kUnregister);
   }
   if (unregisterTypeLibrary) UnregisterModuleTypeLibrary(state);
   return S_OK;
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return RegisterClassTable(activeModule, TRUE); }
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return RegisterClassTable(activeModule, kWithTypeLibrary); }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-  UnregisterClassTable(activeModule, TRUE);
+  UnregisterClassTable(activeModule, kWithTypeLibrary);
   return S_OK;
 }

@@ -13,5 +13,8 @@ extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer();
 // over; stops at the first failure. Then, if asked, registers the type library and returns its
 // result. E_INVALIDARG without a record. Every row must supply updateRegistry.
 HRESULT RegisterClassTable(const ModuleState* state, BOOL registerTypeLibrary);
+// The flag of both walks that takes the type library with the classes.
+constexpr BOOL kWithTypeLibrary = TRUE;
+constexpr BOOL kClassesOnly = FALSE;
 // The same walk in removal mode, ignoring every failure: S_OK, E_INVALIDARG without a record.
 HRESULT UnregisterClassTable(const ModuleState* state, BOOL unregisterTypeLibrary);

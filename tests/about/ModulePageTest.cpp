@@ -414,7 +414,7 @@ TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
   if (!RunsAsNonNt()) {
     if (!RunningUnderWine()) GTEST_SKIP() << "needs a system outside the NT family";
     ScratchFiles runner("-runner");
-    const std::string exeName = "about_tests_win98.exe";
+    const std::string exeName = "about_page_tests_win98.exe";
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     runner.Copy(self, exeName);

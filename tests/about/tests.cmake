@@ -1,5 +1,7 @@
-include(${CMAKE_SOURCE_DIR}/tests/fixtures/Fixtures.cmake)
-zav_test(about_tests about/ModuleInventoryTest.cpp about/VersionInfoTest.cpp about/ModulePageTest.cpp
-         support/ScratchFiles.cpp)
-add_dependencies(about_tests zav_fixtures)
-target_compile_definitions(about_tests PRIVATE ZAV_FIXTURE_DIR="${ZAV_FIXTURE_DIR}")
+# The module inventory and the module list page, on the fixture images.
+zav_test(about_page_tests about/ModuleInventoryTest.cpp about/ModulePageTest.cpp)
+add_dependencies(about_page_tests zav_fixtures)
+target_compile_definitions(about_page_tests PRIVATE ZAV_FIXTURE_DIR="${ZAV_FIXTURE_DIR}")
+
+# The ZAVExtension object and the page it adds.
+zav_test(zav_extension_tests about/ZAVExtensionTest.cpp)

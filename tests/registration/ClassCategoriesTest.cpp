@@ -215,20 +215,20 @@ class ClassTableWalks : public ClassCategories {
 
 TEST_F(ClassTableWalks, RowsInOrderDescribedRowsPassedOverCategoriesAfterEachRow) {
   ModuleState state = OwnRecord(kModuleStateSize);
-  EXPECT_EQ(RegisterClassTable(&state, FALSE), S_OK);
+  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register", "last register"}));
   EXPECT_EQ(log.calls.size(), 3u) << "the first row's map; the last row has none";
   rowCalls.clear();
   log.calls.clear();
-  EXPECT_EQ(UnregisterClassTable(&state, FALSE), S_OK);
+  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
   EXPECT_EQ(log.calls.size(), 3u);
 }
 
 TEST_F(ClassTableWalks, ARecordOfAnotherLayoutTakesNoCategoryStep) {
   ModuleState state = OwnRecord(kModuleStateSize - 4);
-  EXPECT_EQ(RegisterClassTable(&state, FALSE), S_OK);
-  EXPECT_EQ(UnregisterClassTable(&state, FALSE), S_OK);
+  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls.size(), 4u);
   EXPECT_EQ(log.created, 0);
 }
@@ -236,18 +236,18 @@ TEST_F(ClassTableWalks, ARecordOfAnotherLayoutTakesNoCategoryStep) {
 TEST_F(ClassTableWalks, ARowThatFailsStopsRegistrationButNotRemoval) {
   ModuleState state = OwnRecord(kModuleStateSize);
   rowResult = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegisterClassTable(&state, TRUE), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(RegisterClassTable(&state, kWithTypeLibrary), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
   EXPECT_EQ(log.created, 0) << "neither its categories nor the type library";
   rowCalls.clear();
-  EXPECT_EQ(UnregisterClassTable(&state, FALSE), S_OK);
+  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
 }
 
 TEST_F(ClassTableWalks, ACategoryThatFailsStopsRegistration) {
   ModuleState state = OwnRecord(kModuleStateSize);
   log.failCall = 1;
-  EXPECT_EQ(RegisterClassTable(&state, FALSE), E_FAIL);
+  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), E_FAIL);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
 }
 
@@ -256,8 +256,8 @@ TEST_F(ClassTableWalks, AnEmptyTableRegistersNothing) {
   ModuleState state = {};
   state.size = kModuleStateSize;
   state.objectMap = empty;
-  EXPECT_EQ(RegisterClassTable(&state, FALSE), S_OK);
-  EXPECT_EQ(UnregisterClassTable(&state, FALSE), S_OK);
+  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
 }
 
 }  // namespace

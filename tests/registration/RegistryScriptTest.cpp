@@ -8,7 +8,7 @@
 #include "registration/RegistryScript.h"
 #include "support/Platform.h"
 #include "support/ScratchKey.h"
-#include "RegistryDump.h"
+#include "support/RegistryDump.h"
 
 namespace {
 

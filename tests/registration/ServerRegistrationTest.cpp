@@ -19,7 +19,7 @@
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
-#include "RegistryDump.h"
+#include "support/RegistryDump.h"
 
 namespace {
 
@@ -483,15 +483,15 @@ TEST_F(ModuleWithoutTypeLibrary, UnregisterWithoutALoadableTypeLibraryIsSOk) {
   LoadedLibrary library;
   ASSERT_EQ(DllRegisterServer(), S_OK);
   ModuleState state = RecordWithTypeLibraryIn(module_);
-  EXPECT_EQ(UnregisterClassTable(&state, TRUE), S_OK);
+  EXPECT_EQ(UnregisterClassTable(&state, kWithTypeLibrary), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str())) << "the library's own registration stays";
 }
 
 TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {
-  EXPECT_EQ(RegisterClassTable(nullptr, TRUE), E_INVALIDARG);
-  EXPECT_EQ(UnregisterClassTable(nullptr, TRUE), E_INVALIDARG);
+  EXPECT_EQ(RegisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
+  EXPECT_EQ(UnregisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
 }
 
 #ifndef _WIN32

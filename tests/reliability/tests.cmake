@@ -7,6 +7,6 @@ if(WIN32)
 endif()
 
 # Fault sweeps over the About box's operations (native; the program is empty on Windows).
-zav_test(fault_sweep_tests reliability/FaultSweepTest.cpp support/ScratchFiles.cpp)
+zav_test(about_box_fault_sweep_tests reliability/AboutBoxFaultSweepTest.cpp)
 # It writes HKEY_LOCAL_MACHINE\Software\Varnholt, as the SKU tests do.
-set_tests_properties(fault_sweep_tests PROPERTIES RESOURCE_LOCK product_install_key)
+set_tests_properties(about_box_fault_sweep_tests PROPERTIES RESOURCE_LOCK product_install_key)

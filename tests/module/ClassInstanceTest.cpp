@@ -12,7 +12,7 @@ namespace {
 
 const IID kUnlistedInterface = {0x12345678, 0x1234, 0x1234, {0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34}};
 
-class InstanceTest : public testing::Test {
+class ClassInstanceTest : public testing::Test {
  protected:
   void SetUp() override {
     void* out = nullptr;
@@ -41,7 +41,7 @@ class InstanceTest : public testing::Test {
   IClassFactory* factory_ = nullptr;
 };
 
-TEST_F(InstanceTest, StandaloneIdentityIsTheFirstInterface) {
+TEST_F(ClassInstanceTest, StandaloneIdentityIsTheFirstInterface) {
   void* out = nullptr;
   ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IUnknown, &out), S_OK);
   IUnknown* object = static_cast<IUnknown*>(out);
@@ -67,7 +67,7 @@ TEST_F(InstanceTest, StandaloneIdentityIsTheFirstInterface) {
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(InstanceTest, UnlistedInterfaceIsNoInterfaceAndLeavesTheLockCount) {
+TEST_F(ClassInstanceTest, UnlistedInterfaceIsNoInterfaceAndLeavesTheLockCount) {
   for (const IID* iid : {&kUnlistedInterface, &IID_IClassFactory}) {
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory_->CreateInstance(nullptr, *iid, &out), E_NOINTERFACE);
@@ -105,7 +105,7 @@ class OuterObject : public IUnknown {
   int queries = 0;
 };
 
-TEST_F(InstanceTest, AggregationNeedsIUnknown) {
+TEST_F(ClassInstanceTest, AggregationNeedsIUnknown) {
   OuterObject outer;
   for (const IID* iid : {&IID_IZAVExtension, &IID_IShellPropSheetExt, &IID_IDispatch}) {
     void* out = reinterpret_cast<void*>(1);
@@ -117,7 +117,7 @@ TEST_F(InstanceTest, AggregationNeedsIUnknown) {
 }
 
 // The instance creator itself refuses too: a contained interface would outlive its shell.
-TEST_F(InstanceTest, AggregatedCreatorHandsOutOnlyTheShell) {
+TEST_F(ClassInstanceTest, AggregatedCreatorHandsOutOnlyTheShell) {
   OuterObject outer;
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(CreateZAVExtension(&outer, IID_IShellPropSheetExt, &out), CLASS_E_NOAGGREGATION);
@@ -125,7 +125,7 @@ TEST_F(InstanceTest, AggregatedCreatorHandsOutOnlyTheShell) {
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(InstanceTest, AggregatedShellHasItsOwnCountAndHoldsTheLibrary) {
+TEST_F(ClassInstanceTest, AggregatedShellHasItsOwnCountAndHoldsTheLibrary) {
   OuterObject outer;
   ASSERT_EQ(outer.Aggregate(factory_, IID_IUnknown), S_OK);
   ASSERT_NE(outer.inner, nullptr);
@@ -141,7 +141,7 @@ TEST_F(InstanceTest, AggregatedShellHasItsOwnCountAndHoldsTheLibrary) {
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(InstanceTest, ContainedInterfacesDelegateToTheOuterObject) {
+TEST_F(ClassInstanceTest, ContainedInterfacesDelegateToTheOuterObject) {
   OuterObject outer;
   ASSERT_EQ(outer.Aggregate(factory_, IID_IUnknown), S_OK);
   // Through the outer object, as its clients reach the inner interface.
@@ -177,7 +177,7 @@ TEST_F(InstanceTest, ContainedInterfacesDelegateToTheOuterObject) {
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(InstanceTest, ReplacePageChangesNothing) {
+TEST_F(ClassInstanceTest, ReplacePageChangesNothing) {
   void* out = nullptr;
   ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IShellPropSheetExt, &out), S_OK);
   IShellPropSheetExt* pages = static_cast<IShellPropSheetExt*>(out);

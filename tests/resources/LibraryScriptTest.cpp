@@ -11,7 +11,7 @@
 #include "resources/resource.h"
 #include "support/FaultSweep.h"
 #include "support/LoadedLibrary.h"
-#include "RegistryDump.h"
+#include "support/RegistryDump.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ int TermNodes() {
   return count;
 }
 
-class DispatchTest : public testing::Test {
+class TypeInfoDispatchTest : public testing::Test {
  protected:
   void SetUp() override {
     void* out = nullptr;
@@ -44,7 +44,7 @@ class DispatchTest : public testing::Test {
   IDispatch* dispatch_ = nullptr;
 };
 
-TEST_F(DispatchTest, TypeInfoCountIsOne) {
+TEST_F(TypeInfoDispatchTest, TypeInfoCountIsOne) {
   UINT count = 0;
   EXPECT_EQ(dispatch_->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
@@ -52,7 +52,7 @@ TEST_F(DispatchTest, TypeInfoCountIsOne) {
   EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, nullptr), E_POINTER);
 }
 
-TEST_F(DispatchTest, UnregisteredLibraryFailsEveryCallAndEachAttemptAddsATermNode) {
+TEST_F(TypeInfoDispatchTest, UnregisteredLibraryFailsEveryCallAndEachAttemptAddsATermNode) {
   int nodes = TermNodes();
   ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
   EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
@@ -77,7 +77,7 @@ TEST_F(DispatchTest, UnregisteredLibraryFailsEveryCallAndEachAttemptAddsATermNod
   EXPECT_EQ(TermNodes(), nodes + 4) << "a loaded cache adds no node";
 }
 
-TEST_F(DispatchTest, EveryIndexGivesTheDualInterface) {
+TEST_F(TypeInfoDispatchTest, EveryIndexGivesTheDualInterface) {
   RegisteredTypeLib registration;
   ITypeInfo* first = nullptr;
   ITypeInfo* fifth = nullptr;
@@ -109,7 +109,7 @@ const Member kMembers[] = {
     {L"Invoke", L"invoke", 0x60010003},
 };
 
-TEST_F(DispatchTest, NamesInAnyCaseGiveTheSameDispid) {
+TEST_F(TypeInfoDispatchTest, NamesInAnyCaseGiveTheSameDispid) {
   RegisteredTypeLib registration;
   for (const Member& member : kMembers) {
     DISPID exact = 0;
@@ -121,7 +121,7 @@ TEST_F(DispatchTest, NamesInAnyCaseGiveTheSameDispid) {
   }
 }
 
-TEST_F(DispatchTest, UnknownNameIsTheTypeInformationsFailure) {
+TEST_F(TypeInfoDispatchTest, UnknownNameIsTheTypeInformationsFailure) {
   RegisteredTypeLib registration;
   DISPID id = 7;
   EXPECT_EQ(IdOf(L"ShowAbout", &id), DISP_E_UNKNOWNNAME);
@@ -134,7 +134,7 @@ TEST_F(DispatchTest, UnknownNameIsTheTypeInformationsFailure) {
   EXPECT_EQ(ids[1], 1) << "the position of the parameter";
 }
 
-TEST_F(DispatchTest, NameCountOfZeroWritesNothing) {
+TEST_F(TypeInfoDispatchTest, NameCountOfZeroWritesNothing) {
   RegisteredTypeLib registration;
   LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
   DISPID id = 7;
@@ -147,7 +147,7 @@ TEST_F(DispatchTest, NameCountOfZeroWritesNothing) {
 
 // Many threads dispatch at once on objects of their own: the type information is loaded once and
 // every thread sees it with its complete name table.
-TEST_F(DispatchTest, ConcurrencyFirstUseLoadsOnce) {
+TEST_F(TypeInfoDispatchTest, ConcurrencyFirstUseLoadsOnce) {
   RegisteredTypeLib registration;
   constexpr int kThreads = 8;
   std::atomic<bool> go{false};
@@ -176,7 +176,7 @@ TEST_F(DispatchTest, ConcurrencyFirstUseLoadsOnce) {
   }
 }
 
-TEST_F(DispatchTest, InvokeIsTheTypeInformations) {
+TEST_F(TypeInfoDispatchTest, InvokeIsTheTypeInformations) {
   RegisteredTypeLib registration;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   VARIANT result;
@@ -190,7 +190,7 @@ TEST_F(DispatchTest, InvokeIsTheTypeInformations) {
   EXPECT_EQ(result.vt, VT_EMPTY);
 }
 
-TEST_F(DispatchTest, FirstCallsLocaleDecidesTheLoad) {
+TEST_F(TypeInfoDispatchTest, FirstCallsLocaleDecidesTheLoad) {
   TypeLibUnderLocale registration(0x0407);
   ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
   EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED) << "no library for 0x0409";
@@ -205,7 +205,7 @@ TEST_F(DispatchTest, FirstCallsLocaleDecidesTheLoad) {
   info->Release();
 }
 
-TEST_F(DispatchTest, AggregatedInstanceDispatchesAlike) {
+TEST_F(TypeInfoDispatchTest, AggregatedInstanceDispatchesAlike) {
   RegisteredTypeLib registration;
   struct Outer : IUnknown {
     STDMETHODIMP QueryInterface(REFIID, void** out) override {
@@ -290,10 +290,10 @@ class RecordingTypeInfo : public ITypeInfo {
 
 // The loaded cache with the recorder in its type-information slot; the loaded one comes back
 // when the test ends.
-class DispatchToRecorder : public DispatchTest {
+class TypeInfoDispatchToRecorder : public TypeInfoDispatchTest {
  protected:
   void SetUp() override {
-    DispatchTest::SetUp();
+    TypeInfoDispatchTest::SetUp();
     ITypeInfo* info = nullptr;
     ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
     info->Release();
@@ -303,7 +303,7 @@ class DispatchToRecorder : public DispatchTest {
   }
   void TearDown() override {
     if (loaded_) ZAVExtension::typeInfo.typeInfo = loaded_;
-    DispatchTest::TearDown();
+    TypeInfoDispatchTest::TearDown();
   }
 
   RegisteredTypeLib registration_;
@@ -312,7 +312,7 @@ class DispatchToRecorder : public DispatchTest {
 };
 
 // The interface Invoke was called on is the instance; riid and lcid stay behind.
-TEST_F(DispatchToRecorder, InvokePassesItsArgumentsToTheTypeInformationInOrder) {
+TEST_F(TypeInfoDispatchToRecorder, InvokePassesItsArgumentsToTheTypeInformationInOrder) {
   DISPPARAMS parameters = {nullptr, nullptr, 0, 0};
   VARIANT result;
   EXCEPINFO exception = {};
@@ -333,7 +333,7 @@ TEST_F(DispatchToRecorder, InvokePassesItsArgumentsToTheTypeInformationInOrder) 
 
 // Exact-case names come from the name table without a call; any other name has the type
 // information resolve the whole request, and its failure ends the request at once.
-TEST_F(DispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEndsTheRequest) {
+TEST_F(TypeInfoDispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEndsTheRequest) {
   const DISPID k = RecordingTypeInfo::kWritten;
   const struct {
     const char* what;
@@ -364,7 +364,7 @@ TEST_F(DispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEndsTheRequ
 }
 
 // At detach every node runs: the first releases the cache, the others find nothing to do.
-TEST(DispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
+TEST(TypeInfoDispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
 #ifndef _WIN32
   testhooks::Counters before = testhooks::ReadCounters();
 #endif

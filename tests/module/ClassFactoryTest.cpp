@@ -16,7 +16,7 @@
 
 namespace {
 
-class ClassObjectTest : public testing::Test {
+class ClassFactoryTest : public testing::Test {
  protected:
   static LONG LockCount() { return ReadLockCount(activeModule); }
   static IClassFactory* GetFactory() {
@@ -28,12 +28,12 @@ class ClassObjectTest : public testing::Test {
   LoadedLibrary library_;
 };
 
-TEST_F(ClassObjectTest, NullOutPointerCreatesNothing) {
+TEST_F(ClassFactoryTest, NullOutPointerCreatesNothing) {
   EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, nullptr), E_POINTER);
   EXPECT_EQ(objectMap[0].classObject, nullptr);
 }
 
-TEST_F(ClassObjectTest, FirstRequestCreatesAndCachesWithTheLibraryHeld) {
+TEST_F(ClassFactoryTest, FirstRequestCreatesAndCachesWithTheLibraryHeld) {
   IClassFactory* factory = GetFactory();
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(LockCount(), 1) << "the caller's reference beyond the class table's own";
@@ -47,7 +47,7 @@ TEST_F(ClassObjectTest, FirstRequestCreatesAndCachesWithTheLibraryHeld) {
   again->Release();
 }
 
-TEST_F(ClassObjectTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached) {
+TEST_F(ClassFactoryTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached) {
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
@@ -55,7 +55,7 @@ TEST_F(ClassObjectTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(ClassObjectTest, TwoRequestsByOneCallerHoldTheLibraryOnce) {
+TEST_F(ClassFactoryTest, TwoRequestsByOneCallerHoldTheLibraryOnce) {
   IClassFactory* first = GetFactory();
   IClassFactory* second = GetFactory();
   EXPECT_EQ(LockCount(), 1);
@@ -65,7 +65,7 @@ TEST_F(ClassObjectTest, TwoRequestsByOneCallerHoldTheLibraryOnce) {
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(ClassObjectTest, ClassObjectAnswersItsTableAndIUnknownIsItself) {
+TEST_F(ClassFactoryTest, ClassObjectAnswersItsTableAndIUnknownIsItself) {
   IClassFactory* factory = GetFactory();
   void* unknown = nullptr;
   ASSERT_EQ(factory->QueryInterface(IID_IUnknown, &unknown), S_OK);
@@ -79,7 +79,7 @@ TEST_F(ClassObjectTest, ClassObjectAnswersItsTableAndIUnknownIsItself) {
   factory->Release();
 }
 
-TEST_F(ClassObjectTest, LockServerHasNoLowerBound) {
+TEST_F(ClassFactoryTest, LockServerHasNoLowerBound) {
   IClassFactory* factory = GetFactory();
   factory->Release();
   ASSERT_EQ(LockCount(), 0);
@@ -99,7 +99,7 @@ TEST_F(ClassObjectTest, LockServerHasNoLowerBound) {
   EXPECT_EQ(LockCount(), 0);
 }
 
-TEST_F(ClassObjectTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
+TEST_F(ClassFactoryTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(CreateClassFactory(objectMap[0].instanceCreator, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
@@ -109,7 +109,7 @@ TEST_F(ClassObjectTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
 }
 
 #ifndef _WIN32
-TEST_F(ClassObjectTest, FailedAllocationIsOutOfMemoryAndTheNextRequestTriesAgain) {
+TEST_F(ClassFactoryTest, FailedAllocationIsOutOfMemoryAndTheNextRequestTriesAgain) {
   testhooks::FailAllocation(1);
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), E_OUTOFMEMORY);
@@ -123,7 +123,7 @@ TEST_F(ClassObjectTest, FailedAllocationIsOutOfMemoryAndTheNextRequestTriesAgain
 #endif
 
 // Many threads ask for the class object at the same moment, hold it, lock the server and let go.
-TEST_F(ClassObjectTest, ConcurrencyManyThreadsGetOneClassObject) {
+TEST_F(ClassFactoryTest, ConcurrencyManyThreadsGetOneClassObject) {
   constexpr int kThreads = 16;
   constexpr int kRounds = 200;
   std::atomic<int> ready{0};

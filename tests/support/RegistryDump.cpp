@@ -1,4 +1,4 @@
-#include "RegistryDump.h"
+#include "support/RegistryDump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,1 +1,0 @@
-zav_test(extension_tests about/ZAVExtensionTest.cpp)

@@ -1,0 +1,63 @@
+# The real DLL under Wine only: natively there is no PE file, no real registry and no COM runtime.
+
+# The built DLL's import and export tables.
+if(WIN32)
+  find_program(ZAV_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  add_test(NAME dll_tables
+           COMMAND ${CMAKE_COMMAND} -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DDEF=${CMAKE_SOURCE_DIR}/ZAVAbout.def
+                   -DOBJDUMP=${ZAV_OBJDUMP} -P ${CMAKE_CURRENT_LIST_DIR}/CheckDllTables.cmake)
+endif()
+
+# The version block of the real DLL (Wine only: natively there is no PE file to read).
+if(WIN32)
+  zav_test(dll_version_block_tests e2e/VersionBlockTest.cpp)
+endif()
+
+# A C++ COM client of the real DLL (Wine only: natively COM reaches the layer's module table).
+if(WIN32)
+  zav_test(com_client_tests e2e/ComClientTest.cpp support/TypeLibRegistration.cpp)
+  set_tests_properties(com_client_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+endif()
+
+# The library's registry script round trip on Wine's real registry (Wine only).
+if(WIN32)
+  add_executable(RunLibraryScript e2e/RunLibraryScript.cpp)
+  target_link_libraries(RunLibraryScript PRIVATE zavabout_core)
+  string(REPLACE "/" "\\" zav_dll "${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
+  add_test(NAME registry_script_round_trip
+           COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh
+                   -DTOOL=$<TARGET_FILE:RunLibraryScript> -DDLL=Z:${zav_dll}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registry_script_round_trip
+                   -P ${CMAKE_CURRENT_LIST_DIR}/RegistryScriptRoundTrip.cmake)
+  set_tests_properties(registry_script_round_trip PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 300)
+endif()
+
+# ZAVAbout.dll registered and unregistered by regsvr32 in the real registry, with a script client
+# and a C++ client between the two (Wine only).
+if(WIN32)
+  add_executable(CreateThroughRegistry e2e/CreateThroughRegistry.cpp)
+  target_link_libraries(CreateThroughRegistry PRIVATE ole32 oleaut32 uuid)
+  # A client that loads nothing of OLEAUT32 itself: ole32 alone, and none of the test support.
+  add_executable(LeanClient e2e/LeanClient.cpp)
+  target_link_libraries(LeanClient PRIVATE ole32)
+  find_program(ZAV_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  string(REPLACE "/" "\\" zav_dll "${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
+  string(REPLACE "/" "\\" zav_vbs "${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
+  add_test(NAME regsvr32_round_trip
+           COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh -DDLL=Z:${zav_dll}
+                   -DCLIENT=$<TARGET_FILE:CreateThroughRegistry> -DSCRIPT=Z:${zav_vbs}
+                   -DLEAN_CLIENT=$<TARGET_FILE:LeanClient> -DOBJDUMP=${ZAV_OBJDUMP}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_round_trip
+                   -P ${CMAKE_CURRENT_LIST_DIR}/Regsvr32RoundTrip.cmake)
+  # It writes the class's keys and the type library's registration under HKEY_CLASSES_ROOT.
+  set_tests_properties(regsvr32_round_trip PROPERTIES
+                       RESOURCE_LOCK zavabout_class_registration TIMEOUT 600)
+endif()
+
+# The About box through the stand-in component and the launcher program (Wine only).
+if(WIN32)
+  zav_test(about_box_tests e2e/AboutBoxTest.cpp support/ChildProcess.cpp)
+  # Shares HKEY_LOCAL_MACHINE\Software\Varnholt with the SKU tests.
+  # It registers the stand-in component under HKEY_CLASSES_ROOT, which the round-trip test exports.
+  set_tests_properties(about_box_tests PROPERTIES RESOURCE_LOCK "product_install_key;zavabout_class_registration")
+endif()

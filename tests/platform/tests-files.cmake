@@ -1,1 +1,0 @@
-zav_test(file_tests platform/FileConformanceTest.cpp support/ScratchFiles.cpp)

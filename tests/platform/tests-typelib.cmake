@@ -1,1 +1,0 @@
-zav_test(typelib_tests platform/TypeLibConformanceTest.cpp support/ScratchFiles.cpp)

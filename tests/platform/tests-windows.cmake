@@ -1,1 +1,0 @@
-zav_test(window_tests platform/WindowConformanceTest.cpp)
