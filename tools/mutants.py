@@ -835,13 +835,13 @@ class Worker:
                            "--timeout", str(self.options.timeout)], env=self.env, timeout=self.options.timeout + 10)
             if rc is None:
                 return "caught", "time limit", names
-            failed = re.findall(r"Test +#\d+: (\S+) \.*\s*(?:\*\*\*|Subprocess|Exception|Child)", out)
             if rc == 0:
                 return "survived", "", names
-            timeouts = re.findall(r"Test +#\d+: (\S+) \.*\s*\*\*\*Timeout", out)
-            if timeouts:
-                return "caught", "time limit: " + ",".join(timeouts), names
-            return "caught", ",".join(failed) or "ctest %d" % rc, names
+            # ctest's closing list: "<number> - <test> (<Failed|Timeout|SEGFAULT|...>)".
+            failed = re.findall(r"^\s*\d+ - (\S+) \((.*)\)\s*$", out, re.M)
+            if any(reason == "Timeout" for _, reason in failed):
+                return "caught", "time limit: " + ", ".join(n for n, r in failed if r == "Timeout"), names
+            return "caught", ", ".join("%s %s" % (n, r.lower()) for n, r in failed) or "ctest %d" % rc, names
         finally:
             # The file is put back at once; its objects are rebuilt by the next build that needs
             # them (the next mutant of the same file, as a rule).
@@ -869,7 +869,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="seed of the sample (default: %(default)s)")
     parser.add_argument("--list", action="store_true", help="print the candidates and stop")
     parser.add_argument("--jobs", type=int, default=4, help="parallel workers, each with its own tree (default: 4)")
-    parser.add_argument("--timeout", type=int, default=60,
+    parser.add_argument("--timeout", type=int, default=20,
                         help="seconds a mutant's tests may run; longer counts as caught (default: %(default)s)")
     parser.add_argument("--survivors", metavar="FILE", help="write the survivors to FILE, one a line, sorted")
     parser.add_argument("--known", metavar="FILE",
