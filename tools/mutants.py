@@ -675,13 +675,12 @@ def file_digest(path):
 class Worker:
     """One scratch copy of the tree with its own native build tree."""
 
-    BUILD = os.path.join("build", "mutants")
-
     def __init__(self, root, index, tree, options):
         self.index = index
         self.tree = tree
         self.root = os.path.join(root, "w%d" % index)
-        self.build = os.path.join(self.root, self.BUILD)
+        name = "mutants-" + options.sanitize.replace(",", "-") if options.sanitize else "mutants"
+        self.build = os.path.join(self.root, "build", name)
         self.tmp = os.path.join(self.root, "build", "tmp")
         self.options = options
         self.env = dict(os.environ, TMPDIR=self.tmp)
@@ -697,6 +696,9 @@ class Worker:
                "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG", "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"]
         if self.options.linker:
             cfg.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=%s" % self.options.linker)
+        if self.options.sanitize:
+            # As the suite's sanitizer run builds it.
+            cfg += ["-DCMAKE_C_COMPILER=clang", "-DCMAKE_CXX_COMPILER=clang++", "-DZAV_SANITIZE=" + self.options.sanitize]
         rc, out = run(cfg, env=self.env)
         if rc != 0:
             raise RuntimeError("configuring %s failed:\n%s" % (self.build, out[-3000:]))
@@ -852,8 +854,10 @@ class Worker:
 # --------------------------------------------------------------------------------------------
 
 def known_ids(path):
+    """The mutant ids in a file: in backticks (MUTANTS.md) or first on a line (a survivors file)."""
     with open(path, encoding="utf-8") as f:
-        return set(re.findall(r"`([0-9a-f]{8})`", f.read()))
+        text = f.read()
+    return set(re.findall(r"`([0-9a-f]{8})`", text)) | set(re.findall(r"^([0-9a-f]{8})\s", text, re.M))
 
 
 def main():
@@ -866,6 +870,8 @@ def main():
     which = parser.add_mutually_exclusive_group()
     which.add_argument("--all", action="store_true", help="every candidate (the default)")
     which.add_argument("--sample", type=int, metavar="N", help="a random sample of N candidates")
+    which.add_argument("--ids", metavar="FILE",
+                       help="only the mutants whose ids FILE names (a survivors file, or ids in backticks as in MUTANTS.md)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the sample (default: %(default)s)")
     parser.add_argument("--list", action="store_true", help="print the candidates and stop")
     parser.add_argument("--jobs", type=int, default=4, help="parallel workers, each with its own tree (default: 4)")
@@ -877,6 +883,9 @@ def main():
                              "survivors it lacks and the entries that no longer survive")
     parser.add_argument("--scratch", metavar="DIR",
                         help="where the workers' trees live (default: $TMPDIR/zavabout-mutants-<hash of the tree>)")
+    parser.add_argument("--sanitize", metavar="LIST", default="",
+                        help="build the scratch trees with clang and these sanitizers, as the suite's sanitizer "
+                             "run does (e.g. address,undefined): a second look at the survivors of a plain run")
     parser.add_argument("--linker", default="gold" if shutil.which("ld.gold") else "",
                         help="linker for -fuse-ld (default: gold when installed)")
     options = parser.parse_args()
@@ -888,6 +897,9 @@ def main():
     if unknown:
         parser.error("unknown operators: %s" % ", ".join(sorted(unknown)))
     mutants = collect(tree, folders, options.files, operators)
+    if options.ids:
+        wanted = known_ids(options.ids)
+        mutants = [m for m in mutants if m.id in wanted]
     if options.sample is not None:
         rng = random.Random(options.seed)
         mutants = sorted(rng.sample(mutants, min(options.sample, len(mutants))),
@@ -995,8 +1007,9 @@ def main():
         with open(options.survivors, "w", encoding="utf-8") as f:
             for m in survivors:
                 note = next(n for mm, s, n in results if mm is m)
-                f.write("%s  %s:%d  %s  %s%s\n" % (m.id, m.path, m.line, m.op, describe(m),
-                                                   "  (same code)" if note == "same code" else ""))
+                f.write("%s  %s:%d  %s  %s  | %s%s\n" % (m.id, m.path, m.line, m.op, describe(m),
+                                                        mutant_line(m, texts[m.path]),
+                                                        "  (same code)" if note == "same code" else ""))
     if options.known:
         listed = known_ids(options.known)
         ran = {m.id for m, _, _ in results}
