@@ -104,13 +104,17 @@ TEST(HasNamedValues, OnlyAValueOtherThanTheDefaultCounts) {
   SetStringForTest(scratch.key(), "Both", "Name", "x");
   SetStringForTest(scratch.key(), "TwoNamed", "A", "x");
   SetStringForTest(scratch.key(), "TwoNamed", "B", "x");
+  // One named value whose name just fits the 4096-byte buffer, and one whose name does not.
+  SetStringForTest(scratch.key(), "LongName", std::string(4095, 'n').c_str(), "x");
+  SetStringForTest(scratch.key(), "LongerName", std::string(4096, 'n').c_str(), "x");
   CreateKeyForTest(scratch.key(), "Empty\\Child");
   const struct {
     const char* key;
     BOOL named;
     BOOL subkeys;
   } cases[] = {{"DefaultOnly", FALSE, FALSE}, {"OneNamed", TRUE, FALSE}, {"Both", TRUE, FALSE},
-               {"TwoNamed", TRUE, FALSE},     {"Empty", FALSE, TRUE},    {"Empty\\Child", FALSE, FALSE}};
+               {"TwoNamed", TRUE, FALSE},     {"LongName", TRUE, FALSE}, {"LongerName", TRUE, FALSE},
+               {"Empty", FALSE, TRUE},        {"Empty\\Child", FALSE, FALSE}};
   for (const auto& c : cases) {
     KeyHandle key;
     ASSERT_EQ(key.Open(scratch.key(), c.key, KEY_READ), ERROR_SUCCESS) << c.key;
@@ -145,6 +149,8 @@ TEST(DeleteKeyTree, RemovesAThreeLevelTreeWithItsValues) {
   CreateKeyForTest(scratch.key(), "Top\\Middle\\Bottom");
   CreateKeyForTest(scratch.key(), "Top\\Middle\\Other");
   CreateKeyForTest(scratch.key(), "Top\\Second");
+  // A subkey name of 255 characters, the registry's limit, fills the name buffer.
+  CreateKeyForTest(scratch.key(), ("Top\\" + std::string(255, 'k')).c_str());
   SetStringForTest(scratch.key(), "Top\\Middle\\Bottom", "Name", "x");
   SetStringForTest(scratch.key(), "Top", "", "x");
   CreateKeyForTest(scratch.key(), "Sibling");
