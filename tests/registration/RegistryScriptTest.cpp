@@ -38,10 +38,10 @@ class ScriptTest : public testing::Test {
 using Lines = std::vector<std::string>;
 
 TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
-  ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF"
+  ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF9Af0"
                      " Child { Grand = S x } }"),
             S_OK);
-  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff", "\\Top|Number=D:42",
+  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff9af0", "\\Top|Number=D:42",
                                "\\Top|Text=S:It's", "\\Top\\Child", "\\Top\\Child\\Grand",
                                "\\Top\\Child\\Grand|@=S:x"}));
 }
@@ -274,6 +274,14 @@ TEST_F(ScriptTest, NestingIsBounded) {
   EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_EQ(Unregister(nested(100000)), DISP_E_EXCEPTION);
   EXPECT_EQ(Register(nested(40)), S_OK);
+  EXPECT_EQ(Register(nested(free)), S_OK);
+  EXPECT_EQ(Register(nested(free + 1)), DISP_E_EXCEPTION);
+  // The walk stops at the block past the limit: the keys above it are not removed.
+  std::string chain = "K";
+  for (int i = 1; i <= free; ++i) chain += "\\K";
+  Create(chain.c_str());
+  EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_TRUE(Exists("K"));
 }
 
 TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {
