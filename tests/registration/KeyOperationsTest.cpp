@@ -131,6 +131,14 @@ TEST(HasSubkeys, AFailedQueryCountsAsNone) {
   ASSERT_EQ(key.Open(scratch.key(), "Parent", KEY_SET_VALUE), ERROR_SUCCESS);
   EXPECT_FALSE(HasSubkeys(HKEY(nullptr)));
   EXPECT_FALSE(HasNamedValues(HKEY(nullptr)));
+#ifndef _WIN32
+  // A failing read of the one value's name counts as no named value.
+  KeyHandle parent;
+  ASSERT_EQ(parent.Open(scratch.key(), "Parent", KEY_READ), ERROR_SUCCESS);
+  testhooks::FailCall("RegEnumValueA", 1);
+  EXPECT_FALSE(HasNamedValues(parent.get()));
+  testhooks::ClearFaults();
+#endif
   // Windows refuses RegQueryInfoKeyA without KEY_QUERY_VALUE; Wine's wineserver answers anyway.
   if (RunningUnderWine()) return;
   EXPECT_FALSE(HasSubkeys(key.get()));

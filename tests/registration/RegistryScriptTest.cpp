@@ -98,6 +98,17 @@ TEST_F(ScriptTest, DeleteRemovesATreeInRegisterModeAndIsAKeyItemWhenUnregisterin
   ASSERT_EQ(Unregister("Delete Leaf Delete Branch"), S_OK);
   EXPECT_FALSE(Exists("Leaf"));
   EXPECT_TRUE(Exists("Branch\\Child")) << "a key with subkeys is kept";
+  // The keywords are read as prefixes, not as the names of keys that happen to exist.
+  Create("ForceRemove");
+  Create("Other");
+  ASSERT_EQ(Unregister("ForceRemove Other"), S_OK);
+  EXPECT_TRUE(Exists("ForceRemove"));
+  EXPECT_FALSE(Exists("Other"));
+}
+
+TEST_F(ScriptTest, BlockAfterAValueBelongsToTheLatestKey) {
+  ASSERT_EQ(Register("Key val V = s x { Sub }"), S_OK);
+  EXPECT_TRUE(Exists("Key\\Sub"));
 }
 
 TEST_F(ScriptTest, BackslashInAKeyNameFailsInBothModes) {
@@ -125,6 +136,8 @@ TEST_F(ScriptTest, QuotedTokens) {
             S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Marked", "\\Two Words", "\\Two Words|@=S:", "\\Two Words|x y=S:'"}));
   EXPECT_EQ(Register("Open = s 'no end"), DISP_E_EXCEPTION);
+  // A closing brace whose quote never closes ends no block.
+  EXPECT_EQ(RegistryScript(&map).Run("HKCU { '}", TRUE), DISP_E_EXCEPTION);
 }
 
 TEST_F(ScriptTest, TokenAndValueNameLimits) {
