@@ -289,10 +289,8 @@ TEST_F(ScriptTest, NestingIsBounded) {
   EXPECT_EQ(Register(nested(40)), S_OK);
   EXPECT_EQ(Register(nested(free)), S_OK);
   EXPECT_EQ(Register(nested(free + 1)), DISP_E_EXCEPTION);
-  // The walk stops at the block past the limit: the keys above it are not removed.
-  std::string chain = "K";
-  for (int i = 1; i <= free; ++i) chain += "\\K";
-  Create(chain.c_str());
+  // The chain of keys that the first of these left is walked down to the block past the limit,
+  // where the walk stops: the keys above it are not removed.
   EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("K"));
 }
