@@ -36,6 +36,9 @@ BOOL HasNamedValues(HKEY key) {
   if (values >= 2) return TRUE;
   char name[4096];
   DWORD size = sizeof(name);
-  if (RegEnumValueA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return FALSE;
+  LONG rc = RegEnumValueA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+  // A name too long for the buffer is no default value: its key must not be taken for empty.
+  if (rc == ERROR_MORE_DATA) return TRUE;
+  if (rc != ERROR_SUCCESS) return FALSE;
   return name[0] != '\0';
 }

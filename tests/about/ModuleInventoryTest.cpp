@@ -80,6 +80,11 @@ TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
   EXPECT_EQ(std::strlen(path), static_cast<std::size_t>(kPathChars - 1));
   EXPECT_EQ(std::string(path, 6), "c:\\ddd");
   for (int i = kPathChars; i < kPathChars + 8; ++i) EXPECT_EQ(path[i], 0x7f) << i;
+  // A path of 259 characters fits with its terminator; one of 260 is cut.
+  for (int length : {259, 260}) {
+    std::string exact = "C:\\" + std::string(length - 14, 'D') + "\\";  // with "tevpkt.sys"
+    EXPECT_EQ(BuildRowPath(exact.c_str(), ModuleInventory[11], ".SYS", path), length == 259 ? 1 : 0) << length;
+  }
 }
 
 TEST(FileVersion, IsTheFileVersionWhateverTheProductVersion) {
@@ -132,6 +137,8 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
   files.WriteSized("999.bin", 999);
   files.WriteSized("1000.bin", 1000);
   files.WriteSized("huge.bin", (1ull << 32) + 1234567);
+  // A low part of 0xFFFFFFFF that is the real size, not the failure value.
+  files.WriteSized("max.bin", 0xFFFFFFFFull);
   // A file that another handle holds without sharing anything: the size is asked for without
   // read access, which takes no part in sharing.
   files.WriteSized("held.bin", 2048);
@@ -141,11 +148,8 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
   struct Case {
     const char* name;
     const char* text;
-  } cases[] = {{"999.bin", "999"},
-               {"1000.bin", "1,000"},
-               {"huge.bin", "1,234,567"},
-               {"absent.bin", "0"},
-               {"held.bin", "2,048"}};
+  } cases[] = {{"999.bin", "999"},   {"1000.bin", "1,000"},          {"huge.bin", "1,234,567"},
+               {"absent.bin", "0"}, {"max.bin", "4,294,967,295"}, {"held.bin", "2,048"}};
   for (const Case& c : cases) {
     char grouped[kNumberChars] = {};
     FormatFileSize(files.PathOf(c.name).c_str(), grouped);
@@ -153,6 +157,12 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
   }
   CloseHandle(holder);
 #ifndef _WIN32
+  // A size query that fails after the open leaves the size at 0.
+  testhooks::FailCall("GetFileSize", 1);
+  char grouped[kNumberChars] = {};
+  FormatFileSize(files.PathOf("999.bin").c_str(), grouped);
+  EXPECT_STREQ(grouped, "0");
+  testhooks::ClearFaults();
   EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
 #endif
 }
@@ -195,6 +205,15 @@ TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {
   char directory[kPathChars];
   EXPECT_FALSE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\");
+}
+
+TEST(ModuleDirectory, CutNameKeepsABackslashInItsLastPlace) {
+  // The 259th character, the last that the buffer holds besides the terminator, is a backslash.
+  std::string directoryPart = "Z:\\" + std::string(255, 'x') + "\\";
+  LoadedLibrary library(directoryPart + "ZAVAbout.dll");
+  char directory[kPathChars];
+  EXPECT_EQ(GetModuleDirectory(directory), 0);
+  EXPECT_EQ(std::string(directory), directoryPart);
 }
 #endif
 

@@ -21,6 +21,9 @@ namespace {
 typedef int(WINAPI* DisplayAboutBoxFunction)(HWND);
 
 const char kDefaultSku[] = "05-13-40917";
+// The two extensions as the component knows them, written out rather than taken from the library.
+const CLSID kZAVExtensionClass = {0x6A1D4E22, 0x85C3, 0x4B7E, {0x9F, 0x02, 0x3C, 0x8D, 0x71, 0xA5, 0xB6, 0x40}};
+const CLSID kMakerPageExtensionClass = {0x7C05E3B8, 0x29FA, 0x4E61, {0xB3, 0xD9, 0x5A, 0x4F, 0x80, 0xC2, 0x1E, 0x97}};
 
 struct Expected {
   const char* method;
@@ -37,8 +40,8 @@ std::vector<Expected> ExpectedSequence(const std::string& sku) {
       {"SetProperty", "Support.PhoneNum", "(800) 555-0142", nullptr},
       {"SetProperty", "Support.WebSite", "http://www.varnholt.com/techsupp/", nullptr},
       {"SetProperty", "DisplayVersion", "2000", nullptr},
-      {"AddExtension", "", "", &CLSID_ZAVExtension},
-      {"AddExtension", "", "", &CLSID_MakerPageExtension},
+      {"AddExtension", "", "", &kZAVExtensionClass},
+      {"AddExtension", "", "", &kMakerPageExtensionClass},
       {"Show", "", "", nullptr},
       {"Release", "", "", nullptr},
   };

@@ -85,6 +85,7 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
       {"nothing after CTRL+Z is read", "USER=ann\n\x1A" "PRODUCT_SKU=12-34\n", 0, kUntouched},
       {"keyword inside a longer word", "OLD_PRODUCT_SKU_2=77-00\n", 1, "77-00"},
       {"lower-case keyword does not match", "product_sku=77-00\n", 0, kUntouched},
+      {"another first letter does not match", "QRODUCT_SKU=77-00\n", 0, kUntouched},
       {"two SKU lines: the first wins", "PRODUCT_SKU=first\nPRODUCT_SKU=second\n", 1, "first"},
       {"first SKU line without =", "PRODUCT_SKU\nPRODUCT_SKU=later\n", 0, kUntouched},
       {"= before the keyword", "a=PRODUCT_SKU\n", 1, "PRODUCT_SKU"},
@@ -105,6 +106,11 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
       {"value of 259 characters", "PRODUCT_SKU=" + std::string(259, 'v') + "\n", 1, std::string(259, 'v')},
       {"value of 260 characters", "PRODUCT_SKU=" + std::string(260, 'v') + "\n", 0, kUntouched},
       {"value running past the piece", "PRODUCT_SKU=" + std::string(600, 'v') + "\n", 0, kUntouched},
+      // The file is read in blocks of 512 bytes: these rows cross the first block's end.
+      {"CTRL+Z ends the file beyond the first block too",
+       "USER=ann\n\x1A" + std::string(600, 'p') + "\nPRODUCT_SKU=12-34\n", 0, kUntouched},
+      {"CR LF pair split between two blocks", std::string(495, 'u') + "\nPRODUCT_SKU=abc\r\n", 1, "abc"},
+      {"NUL byte at the start of a line", std::string("\0\nPRODUCT_SKU=nul\n", 18), 1, "nul"},
   };
   ScratchFiles files;
   ProductKey product;
@@ -185,6 +191,9 @@ TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
   const std::string tooLong(static_cast<std::size_t>(room), 'd');   // 260 characters
   files.MakeDirectory(fits);
   files.Write(fits + "/ZAVSESS.TXT", "PRODUCT_SKU=long\n");
+  // The longer path names a real file too: only its length keeps it from being read.
+  files.MakeDirectory(tooLong);
+  files.Write(tooLong + "/ZAVSESS.TXT", "PRODUCT_SKU=long\n");
   ProductKey product;
   product.SetInstallDir(files.PathOf(fits) + "\\");
   ASSERT_EQ((files.PathOf(fits) + "\\ZAVSESS.TXT").size(), 259u);

@@ -140,6 +140,8 @@ TEST_F(TypeInfoDispatchTest, NameCountOfZeroWritesNothing) {
   DISPID id = 7;
   EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 0, 0x0409, &id), S_OK);
   EXPECT_EQ(id, 7);
+  // With no names to look up, null arrays are no error either.
+  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 0, 0x0409, nullptr), S_OK);
   EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 1, 0x0409, nullptr), E_POINTER);
   EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 1, 0x0409, &id), E_POINTER);
   EXPECT_EQ(id, 7);

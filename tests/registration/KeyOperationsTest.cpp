@@ -22,13 +22,17 @@ TEST(HasNamedValues, OnlyAValueOtherThanTheDefaultCounts) {
   SetStringForTest(scratch.key(), "Both", "Name", "x");
   SetStringForTest(scratch.key(), "TwoNamed", "A", "x");
   SetStringForTest(scratch.key(), "TwoNamed", "B", "x");
+  // One named value whose name just fits the 4096-byte buffer, and one whose name does not.
+  SetStringForTest(scratch.key(), "LongName", std::string(4095, 'n').c_str(), "x");
+  SetStringForTest(scratch.key(), "LongerName", std::string(4096, 'n').c_str(), "x");
   CreateKeyForTest(scratch.key(), "Empty\\Child");
   const struct {
     const char* key;
     BOOL named;
     BOOL subkeys;
   } cases[] = {{"DefaultOnly", FALSE, FALSE}, {"OneNamed", TRUE, FALSE}, {"Both", TRUE, FALSE},
-               {"TwoNamed", TRUE, FALSE},     {"Empty", FALSE, TRUE},    {"Empty\\Child", FALSE, FALSE}};
+               {"TwoNamed", TRUE, FALSE},     {"LongName", TRUE, FALSE}, {"LongerName", TRUE, FALSE},
+               {"Empty", FALSE, TRUE},        {"Empty\\Child", FALSE, FALSE}};
   for (const auto& c : cases) {
     KeyHandle key;
     ASSERT_EQ(key.Open(scratch.key(), c.key, KEY_READ), ERROR_SUCCESS) << c.key;
@@ -45,6 +49,14 @@ TEST(HasSubkeys, AFailedQueryCountsAsNone) {
   ASSERT_EQ(key.Open(scratch.key(), "Parent", KEY_SET_VALUE), ERROR_SUCCESS);
   EXPECT_FALSE(HasSubkeys(HKEY(nullptr)));
   EXPECT_FALSE(HasNamedValues(HKEY(nullptr)));
+#ifndef _WIN32
+  // A failing read of the one value's name counts as no named value.
+  KeyHandle parent;
+  ASSERT_EQ(parent.Open(scratch.key(), "Parent", KEY_READ), ERROR_SUCCESS);
+  testhooks::FailCall("RegEnumValueA", 1);
+  EXPECT_FALSE(HasNamedValues(parent.get()));
+  testhooks::ClearFaults();
+#endif
   // Windows refuses RegQueryInfoKeyA without KEY_QUERY_VALUE; Wine's wineserver answers anyway.
   if (RunningUnderWine()) return;
   EXPECT_FALSE(HasSubkeys(key.get()));
@@ -63,6 +75,8 @@ TEST(DeleteKeyTree, RemovesAThreeLevelTreeWithItsValues) {
   CreateKeyForTest(scratch.key(), "Top\\Middle\\Bottom");
   CreateKeyForTest(scratch.key(), "Top\\Middle\\Other");
   CreateKeyForTest(scratch.key(), "Top\\Second");
+  // A subkey name of 255 characters, the registry's limit, fills the name buffer.
+  CreateKeyForTest(scratch.key(), ("Top\\" + std::string(255, 'k')).c_str());
   SetStringForTest(scratch.key(), "Top\\Middle\\Bottom", "Name", "x");
   SetStringForTest(scratch.key(), "Top", "", "x");
   CreateKeyForTest(scratch.key(), "Sibling");

@@ -38,10 +38,10 @@ class ScriptTest : public testing::Test {
 using Lines = std::vector<std::string>;
 
 TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
-  ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF"
+  ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF9Af0"
                      " Child { Grand = S x } }"),
             S_OK);
-  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff", "\\Top|Number=D:42",
+  EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff9af0", "\\Top|Number=D:42",
                                "\\Top|Text=S:It's", "\\Top\\Child", "\\Top\\Child\\Grand",
                                "\\Top\\Child\\Grand|@=S:x"}));
 }
@@ -98,6 +98,17 @@ TEST_F(ScriptTest, DeleteRemovesATreeInRegisterModeAndIsAKeyItemWhenUnregisterin
   ASSERT_EQ(Unregister("Delete Leaf Delete Branch"), S_OK);
   EXPECT_FALSE(Exists("Leaf"));
   EXPECT_TRUE(Exists("Branch\\Child")) << "a key with subkeys is kept";
+  // The keywords are read as prefixes, not as the names of keys that happen to exist.
+  Create("ForceRemove");
+  Create("Other");
+  ASSERT_EQ(Unregister("ForceRemove Other"), S_OK);
+  EXPECT_TRUE(Exists("ForceRemove"));
+  EXPECT_FALSE(Exists("Other"));
+}
+
+TEST_F(ScriptTest, BlockAfterAValueBelongsToTheLatestKey) {
+  ASSERT_EQ(Register("Key val V = s x { Sub }"), S_OK);
+  EXPECT_TRUE(Exists("Key\\Sub"));
 }
 
 TEST_F(ScriptTest, BackslashInAKeyNameFailsInBothModes) {
@@ -211,6 +222,8 @@ TEST_F(ScriptTest, QuotedTokens) {
             S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Marked", "\\Two Words", "\\Two Words|@=S:", "\\Two Words|x y=S:'"}));
   EXPECT_EQ(Register("Open = s 'no end"), DISP_E_EXCEPTION);
+  // A closing brace whose quote never closes ends no block.
+  EXPECT_EQ(RegistryScript(&map).Run("HKCU { '}", TRUE), DISP_E_EXCEPTION);
 }
 
 TEST_F(ScriptTest, TokenAndValueNameLimits) {
@@ -360,6 +373,12 @@ TEST_F(ScriptTest, NestingIsBounded) {
   EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_EQ(Unregister(nested(100000)), DISP_E_EXCEPTION);
   EXPECT_EQ(Register(nested(40)), S_OK);
+  EXPECT_EQ(Register(nested(free)), S_OK);
+  EXPECT_EQ(Register(nested(free + 1)), DISP_E_EXCEPTION);
+  // The chain of keys that the first of these left is walked down to the block past the limit,
+  // where the walk stops: the keys above it are not removed.
+  EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_TRUE(Exists("K"));
 }
 
 TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {

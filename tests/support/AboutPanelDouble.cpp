@@ -20,6 +20,10 @@ State& TheState() {
   return *state;
 }
 
+// The component's identifiers written out, so that a launcher asking for others is refused.
+const CLSID kAboutPanelClass = {0x2F8B9C30, 0x14E6, 0x4D5A, {0x8C, 0x7B, 0xE9, 0x1A, 0x06, 0xD3, 0xF2, 0x5C}};
+const IID kAboutPanelInterface = {0x2F8B9C31, 0x14E6, 0x4D5A, {0x8C, 0x7B, 0xE9, 0x1A, 0x06, 0xD3, 0xF2, 0x5C}};
+
 class Panel final : public IAboutPanel {
  public:
   Panel() { ++TheState().liveObjects; }
@@ -28,7 +32,7 @@ class Panel final : public IAboutPanel {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IAboutPanel)) return E_NOINTERFACE;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, kAboutPanelInterface)) return E_NOINTERFACE;
     *out = static_cast<IAboutPanel*>(this);
     AddRef();
     return S_OK;
@@ -113,7 +117,7 @@ Factory theFactory;
 HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (!IsEqualCLSID(clsid, CLSID_AboutPanel)) return CLASS_E_CLASSNOTAVAILABLE;
+  if (!IsEqualCLSID(clsid, kAboutPanelClass)) return CLASS_E_CLASSNOTAVAILABLE;
   return theFactory.QueryInterface(iid, out);
 }
 

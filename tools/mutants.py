@@ -1,0 +1,1045 @@
+#!/usr/bin/env python3
+"""Mutant run over the library's own sources.
+
+Each mutant is one small change to one source line (a comparison flipped, `&&` for `||`, a
+constant moved by one, a call statement removed, a `!` dropped, TRUE for FALSE, S_OK made
+S_FALSE, a returned HRESULT replaced by another the same function returns). It is applied to a
+scratch copy of the tree, the native build is brought up to date incrementally, and the test
+programs that link the changed code run under ctest with a time limit. A mutant that no test
+notices has survived: either the suite misses a behaviour or the change cannot be observed.
+
+The worktree itself is never written to. Each worker has its own copy of the tree and its own
+build tree under the scratch folder; both are kept between runs, so a second run only rebuilds
+what changed.
+
+    python3 tools/mutants.py --all --jobs 6 --survivors build/survivors.txt
+    python3 tools/mutants.py --sample 100 --seed 1 --files registration/
+    python3 tools/mutants.py --list --files KeyOperations
+
+Every mutant has an id made from its file, the function it is in, the text of its line, the
+operator and the replacement, so that it stays the same when lines elsewhere move; a list of
+known survivors (MUTANTS.md) is compared with a run by `--known`.
+"""
+
+import argparse
+import bisect
+import collections
+import hashlib
+import json
+import os
+import queue
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+DEFAULT_FOLDERS = ["module", "about", "launcher", "registration"]
+SOURCE_SUFFIXES = (".cpp", ".h")
+OPERATORS = ["rel-bound", "rel-neg", "eq", "logic", "const", "call", "not", "bool", "s-ok", "ret-hr"]
+
+# --------------------------------------------------------------------------------------------
+# Reading C++: a tokenizer that knows comments, string and character literals and preprocessor
+# lines, and just enough structure (brackets, template argument lists, function bodies,
+# statements) to place the mutants.
+
+Token = collections.namedtuple("Token", "kind text start end")
+
+PUNCTUATORS = sorted(
+    ["->*", "<<=", ">>=", "<=>", "...", "::", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&",
+     "||", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", ".*", "##"],
+    key=len, reverse=True)
+STRING_PREFIXES = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"}
+IDENT_RE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+NUMBER_RE = re.compile(r"\.?[0-9](?:[eEpP][+-]|'(?=[0-9A-Za-z])|[0-9A-Za-z_.])*")
+INTEGER_RE = re.compile(r"^(0[xX][0-9a-fA-F]+|0[bB][01]+|0[0-7]*|[1-9][0-9]*)([uUlLzZ]*)$")
+HRESULT_RE = re.compile(r"^(S_OK|S_FALSE|E_[A-Z_]+|[A-Z]+_E_[A-Z0-9_]+)$")
+KEYWORDS = {
+    "alignas", "alignof", "asm", "auto", "bool", "break", "case", "catch", "char", "class", "const",
+    "constexpr", "const_cast", "continue", "decltype", "default", "delete", "do", "double",
+    "dynamic_cast", "else", "enum", "explicit", "extern", "false", "float", "for", "friend", "goto",
+    "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "nullptr", "operator",
+    "private", "protected", "public", "register", "reinterpret_cast", "return", "short", "signed",
+    "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
+    "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual",
+    "void", "volatile", "while", "co_await", "co_return", "co_yield",
+}
+CASTS = {"static_cast", "reinterpret_cast", "const_cast", "dynamic_cast"}
+FUNCTION_QUALIFIERS = {"const", "override", "final", "noexcept", "volatile", "mutable", "&", "&&"}
+# Inside a template argument list these end the search for its closing ">": it was a comparison.
+NOT_IN_TEMPLATE_ARGS = {";", "{", "}", "&&", "||", "?", "=", "==", "!=", "<=", ">=", "+=", "-=", "|=", "&=",
+                        "return", "!"}
+
+
+def tokenize(text):
+    tokens = []
+    i, n = 0, len(text)
+    at_line_start = True
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            at_line_start = True
+            i += 1
+            continue
+        if c in " \t\r\f\v":
+            i += 1
+            continue
+        if c == "\\" and text.startswith("\n", i + 1):
+            i += 2
+            continue
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+            continue
+        if text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            i = n if j < 0 else j + 2
+            continue
+        if c == "#" and at_line_start:
+            # A preprocessor line (with its continuations) is never a behaviour of its own.
+            j = i
+            while True:
+                k = text.find("\n", j)
+                if k < 0:
+                    j = n
+                    break
+                if text[k - 1] == "\\":
+                    j = k + 1
+                    continue
+                j = k
+                break
+            i = j
+            continue
+        at_line_start = False
+        m = IDENT_RE.match(text, i)
+        if m:
+            word = m.group(0)
+            end = m.end()
+            if word in STRING_PREFIXES and end < n and text[end] in "\"'":
+                end = _literal_end(text, end, raw=word.endswith("R"))
+                tokens.append(Token("string", text[i:end], i, end))
+                i = end
+                continue
+            tokens.append(Token("ident", word, i, end))
+            i = end
+            continue
+        m = NUMBER_RE.match(text, i)
+        if m:
+            tokens.append(Token("number", m.group(0), i, m.end()))
+            i = m.end()
+            continue
+        if c in "\"'":
+            end = _literal_end(text, i, raw=False)
+            tokens.append(Token("string", text[i:end], i, end))
+            i = end
+            continue
+        for p in PUNCTUATORS:
+            if text.startswith(p, i):
+                tokens.append(Token("punct", p, i, i + len(p)))
+                i += len(p)
+                break
+        else:
+            tokens.append(Token("punct", c, i, i + 1))
+            i += 1
+    return tokens
+
+
+def _literal_end(text, i, raw):
+    quote = text[i]
+    if raw and quote == '"':
+        open_paren = text.find("(", i)
+        delimiter = text[i + 1:open_paren]
+        close = text.find(")" + delimiter + '"', open_paren)
+        return len(text) if close < 0 else close + len(delimiter) + 2
+    j = i + 1
+    while j < len(text):
+        if text[j] == "\\":
+            j += 2
+            continue
+        if text[j] == quote or text[j] == "\n":
+            return j + 1
+        j += 1
+    return j
+
+
+class Source:
+    """One file's tokens and the structure the operators need."""
+
+    def __init__(self, path, text):
+        self.path = path
+        self.text = text
+        self.tokens = tokenize(text)
+        self.line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
+        self._match_brackets()
+        self._find_templates()
+        self._find_scopes()
+
+    def line_of(self, offset):
+        return bisect.bisect_right(self.line_starts, offset)
+
+    def line_text(self, line):
+        start = self.line_starts[line - 1]
+        end = self.text.find("\n", start)
+        return self.text[start:] if end < 0 else self.text[start:end]
+
+    def _match_brackets(self):
+        self.match = {}
+        stack = []
+        pairs = {")": "(", "]": "[", "}": "{"}
+        for i, t in enumerate(self.tokens):
+            if t.kind != "punct":
+                continue
+            if t.text in "([{":
+                stack.append(i)
+            elif t.text in pairs:
+                while stack and self.tokens[stack[-1]].text != pairs[t.text]:
+                    stack.pop()
+                if stack:
+                    j = stack.pop()
+                    self.match[i] = j
+                    self.match[j] = i
+
+    def _find_templates(self):
+        """Marks the "<" and ">" of template argument and parameter lists."""
+        self.template = set()
+        toks = self.tokens
+        for i, t in enumerate(toks):
+            if t.text != "<" or t.kind != "punct" or i in self.template or i == 0:
+                continue
+            before = toks[i - 1]
+            if before.text == "operator" or (i > 1 and toks[i - 2].text == "operator"):
+                continue
+            forced = before.text in CASTS or before.text == "template"
+            if not forced and (before.kind != "ident" or before.text in KEYWORDS):
+                continue
+            close = self._template_close(i)
+            if close is None:
+                continue
+            after = toks[close + 1].text if close + 1 < len(toks) else ";"
+            if forced or after in {"(", "::", "{", ">", ")", ",", ";", "*", "&", "&&", ">>", "[", "..."} or \
+                    toks[close + 1].kind == "ident":
+                self.template.add(i)
+                self.template.add(close)
+
+    def _template_close(self, i):
+        toks = self.tokens
+        depth = 0
+        j = i + 1
+        while j < len(toks):
+            t = toks[j]
+            if t.kind == "punct":
+                if t.text in "([":
+                    if j not in self.match:
+                        return None
+                    j = self.match[j] + 1
+                    continue
+                if t.text in ")]" or t.text in NOT_IN_TEMPLATE_ARGS:
+                    return None
+                if t.text == "<":
+                    depth += 1
+                elif t.text == ">":
+                    if depth == 0:
+                        return j
+                    depth -= 1
+                elif t.text == ">>":
+                    if depth <= 1:
+                        return j if depth == 1 else None
+                    depth -= 2
+            elif t.text == "return":
+                return None
+            j += 1
+        return None
+
+    def _find_scopes(self):
+        """For every token: the function body it is in (None outside one) and a name for the
+        place (Class::Function), and the statement starts inside function bodies."""
+        toks = self.tokens
+        self.function_of = [None] * len(toks)  # index of the outermost function body's "{"
+        self.place_of = [""] * len(toks)
+        self.statement_start = set()
+        self.function_names = {}
+        scopes = []  # (kind, name, "{" index, saved paren depth)
+        paren = 0
+        pending_statement = True
+        for i, t in enumerate(toks):
+            function = next((s[2] for s in scopes if s[0] == "function"), None)
+            names = [s[1] for s in scopes if s[0] in ("class", "namespace", "function") and s[1]]
+            # Only the outermost function's name: a lambda is part of the function around it.
+            place = []
+            for s in scopes:
+                if s[0] in ("class", "function") and s[1]:
+                    place.append(s[1])
+                if s[0] == "function":
+                    break
+            self.function_of[i] = function
+            self.place_of[i] = "::".join(place)
+            del names
+            if function is not None and paren == 0 and pending_statement:
+                self.statement_start.add(i)
+            pending_statement = False
+            text = t.text if t.kind == "punct" else None
+            if text == "{":
+                kind, name = self._brace_kind(i, inside_function=function is not None)
+                scopes.append((kind, name, i, paren))
+                paren = 0
+                pending_statement = True
+            elif text == "}":
+                if scopes:
+                    paren = scopes.pop()[3]
+                pending_statement = True
+            elif text in ("(", "["):
+                paren += 1
+            elif text in (")", "]"):
+                paren = max(0, paren - 1)
+                if text == ")" and paren == 0 and i in self.match:
+                    j = self.match[i]
+                    if j > 0 and toks[j - 1].text in ("if", "while", "for", "switch"):
+                        pending_statement = True
+            elif text == ";" and paren == 0:
+                pending_statement = True
+            elif t.kind == "ident" and t.text in ("else", "do") and paren == 0:
+                pending_statement = True
+
+    def _brace_kind(self, i, inside_function):
+        toks = self.tokens
+        if inside_function:
+            return "block", None
+        j = i - 1
+        while j >= 0 and toks[j].text in FUNCTION_QUALIFIERS:
+            j -= 1
+        if j >= 0 and toks[j].text == ")" and j in self.match:
+            name = self._function_name(self.match[j])
+            self.function_names[i] = name
+            return "function", name
+        k = i - 1
+        while k >= 0 and toks[k].text not in (";", "{", "}"):
+            if toks[k].text in ("class", "struct", "union"):
+                nxt = k + 1
+                while nxt < i and (toks[nxt].text in ("alignas", "[[") or toks[nxt].kind != "ident"):
+                    nxt += 1
+                return "class", toks[nxt].text if nxt < i else ""
+            if toks[k].text == "namespace":
+                return "namespace", toks[k + 1].text if toks[k + 1].kind == "ident" else ""
+            k -= 1
+        return "other", None
+
+    def _function_name(self, open_paren):
+        """The name before a function's parameter list, past a constructor's initializer list."""
+        toks = self.tokens
+        j = open_paren - 1
+        for _ in range(64):
+            if j < 0:
+                return "?"
+            before = toks[j - 1].text if j > 0 else ""
+            if before in (",", ":") and j > 1 and toks[j - 2].text not in ("public", "protected", "private"):
+                # An initializer of a constructor: go on to the entry before it.
+                k = j - 2
+                if toks[k].text in (")", "}") and k in self.match:
+                    j = self.match[k] - 1
+                    continue
+                return "?"
+            break
+        if toks[j].text == "]" and j > 2 and toks[j - 2].text in ("new", "delete") and toks[j - 3].text == "operator":
+            name = "operator " + toks[j - 2].text + "[]"
+            j -= 3
+        elif toks[j].kind == "punct" and j > 0 and toks[j - 1].text == "operator":
+            name = "operator" + toks[j].text
+            j -= 1
+        elif j > 0 and toks[j - 1].text == "operator":
+            name = "operator " + toks[j].text
+            j -= 1
+        else:
+            name = toks[j].text
+        if j > 0 and toks[j - 1].text == "~":
+            name = "~" + name
+            j -= 1
+        while j > 1 and toks[j - 1].text == "::" and toks[j - 2].kind == "ident":
+            name = toks[j - 2].text + "::" + name
+            j -= 2
+        return name
+
+
+# --------------------------------------------------------------------------------------------
+# The operators.
+
+Mutant = collections.namedtuple("Mutant", "id path line op start end replacement original place")
+
+RELATIONAL = {
+    "<": ("<=", ">="),
+    "<=": ("<", ">"),
+    ">": (">=", "<="),
+    ">=": (">", "<"),
+}
+
+
+def _skipped_regions(src):
+    """Token index ranges that hold no behaviour: static_assert's and alignas' arguments and
+    attributes."""
+    regions = []
+    toks = src.tokens
+    for i, t in enumerate(toks):
+        if t.text in ("static_assert", "alignas", "__attribute__") and i + 1 < len(toks) and \
+                toks[i + 1].text == "(" and i + 1 in src.match:
+            regions.append((i, src.match[i + 1]))
+        if t.text == "[" and i + 1 < len(toks) and toks[i + 1].text == "[" and i in src.match:
+            regions.append((i, src.match[i]))
+    return regions
+
+
+def _integer_variants(text):
+    m = INTEGER_RE.match(text)
+    if not m:
+        return []
+    digits, suffix = m.groups()
+    if digits[:2] in ("0x", "0X"):
+        value = int(digits, 16)
+
+        def show(v):
+            width = len(digits) - 2
+            body = format(abs(v), "0%d%s" % (width, "X" if digits[2:].upper() == digits[2:] else "x"))
+            return ("-" if v < 0 else "") + digits[:2] + body + suffix
+    elif digits[:2] in ("0b", "0B"):
+        value = int(digits[2:], 2)
+
+        def show(v):
+            return ("-" if v < 0 else "") + digits[:2] + format(abs(v), "b") + suffix
+    elif len(digits) > 1 and digits[0] == "0":
+        value = int(digits, 8)
+
+        def show(v):
+            return ("-" if v < 0 else "") + "0" + format(abs(v), "o") + suffix
+    else:
+        value = int(digits)
+
+        def show(v):
+            return str(v) + suffix
+    return [show(value + 1), show(value - 1)]
+
+
+def find_mutants(path, text, operators=OPERATORS):
+    src = Source(path, text)
+    toks = src.tokens
+    skipped = _skipped_regions(src)
+    raw = []  # (op, start, end, replacement, anchor token)
+
+    def skip(i):
+        return any(a <= i <= b for a, b in skipped)
+
+    # Constants that each function returns.
+    returned = collections.defaultdict(set)
+    for i, t in enumerate(toks):
+        if t.text == "return" and src.function_of[i] is not None and i + 2 < len(toks) and \
+                toks[i + 1].kind == "ident" and HRESULT_RE.match(toks[i + 1].text) and toks[i + 2].text == ";":
+            returned[src.function_of[i]].add(toks[i + 1].text)
+
+    for i, t in enumerate(toks):
+        if skip(i) or t.kind in ("string",):
+            continue
+        prev = toks[i - 1].text if i > 0 else ""
+        if prev == "operator":
+            continue
+        if t.kind == "punct":
+            if t.text in RELATIONAL and i not in src.template:
+                bound, negation = RELATIONAL[t.text]
+                raw.append(("rel-bound", t.start, t.end, bound, i))
+                raw.append(("rel-neg", t.start, t.end, negation, i))
+            elif t.text in ("==", "!="):
+                raw.append(("eq", t.start, t.end, "!=" if t.text == "==" else "==", i))
+            elif t.text in ("&&", "||") and src.function_of[i] is not None:
+                raw.append(("logic", t.start, t.end, "||" if t.text == "&&" else "&&", i))
+            elif t.text == "!":
+                raw.append(("not", t.start, t.end, "", i))
+        elif t.kind == "number":
+            for variant in _integer_variants(t.text):
+                raw.append(("const", t.start, t.end, variant, i))
+        elif t.kind == "ident":
+            swap = {"TRUE": "FALSE", "FALSE": "TRUE", "true": "false", "false": "true"}.get(t.text)
+            if swap:
+                raw.append(("bool", t.start, t.end, swap, i))
+            if t.text == "S_OK":
+                raw.append(("s-ok", t.start, t.end, "S_FALSE", i))
+            if prev == "return" and src.function_of[i] is not None and HRESULT_RE.match(t.text) and \
+                    i + 1 < len(toks) and toks[i + 1].text == ";":
+                for other in sorted(returned[src.function_of[i]] - {t.text}):
+                    raw.append(("ret-hr", t.start, t.end, other, i))
+        if i in src.statement_start:
+            end = _call_statement_end(src, i)
+            if end is not None:
+                raw.append(("call", t.start, toks[end].end, ";", i))
+
+    mutants = []
+    seen = set()
+    counts = collections.Counter()
+    for op, start, end, replacement, anchor in raw:
+        if op not in operators or (start, end, replacement) in seen:
+            continue
+        seen.add((start, end, replacement))
+        line = src.line_of(start)
+        place = src.place_of[anchor]
+        line_text = " ".join(src.line_text(line).split())
+        key = (place, line_text, op, text[start:end], replacement)
+        counts[key] += 1
+        digest = hashlib.sha1("\0".join([path, *key, str(counts[key])]).encode()).hexdigest()[:8]
+        mutants.append(Mutant(digest, path, line, op, start, end, replacement, text[start:end], place))
+    return mutants
+
+
+def _call_statement_end(src, i):
+    """The index of the ";" ending the call statement that starts at token i, or None when the
+    statement there is not a plain call (a.b(c); f(x); ns::g<T>(y);)."""
+    toks = src.tokens
+    t = toks[i]
+    if t.kind != "ident" or (t.text in KEYWORDS and t.text != "this"):
+        return None
+    j = i
+    last_was_call = False
+    expect_name = True
+    while j < len(toks):
+        t = toks[j]
+        if expect_name:
+            if t.kind != "ident" or (t.text in KEYWORDS and t.text != "this"):
+                return None
+            expect_name = False
+            last_was_call = False
+            j += 1
+            continue
+        if t.text in ("::", ".", "->"):
+            expect_name = True
+            j += 1
+            continue
+        if t.text == "<" and j in src.template:
+            depth = 0
+            while j < len(toks):
+                if toks[j].text == "<" and j in src.template:
+                    depth += 1
+                elif toks[j].text == ">" and j in src.template:
+                    depth -= 1
+                    if depth == 0:
+                        break
+                j += 1
+            j += 1
+            continue
+        if t.text in ("(", "[") and j in src.match:
+            last_was_call = t.text == "("
+            j = src.match[j] + 1
+            continue
+        if t.text == ";":
+            return j if last_was_call else None
+        return None
+    return None
+
+
+def describe(m):
+    if m.op == "call":
+        return "remove '%s'" % " ".join(m.original.split())
+    if m.op == "not":
+        return "drop '!'"
+    return "'%s' -> '%s'" % (m.original, m.replacement)
+
+
+def collect(root, folders, file_filter, operators):
+    mutants = []
+    for folder in folders:
+        base = os.path.join(root, folder)
+        if not os.path.isdir(base):
+            sys.exit("mutants: no folder %s" % base)
+        for dirpath, dirnames, filenames in os.walk(base):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(dirpath, name), root)
+                if file_filter and not re.search(file_filter, path):
+                    continue
+                with open(os.path.join(root, path), encoding="utf-8", errors="surrogateescape") as f:
+                    text = f.read()
+                mutants.extend(find_mutants(path, text, operators))
+    return mutants
+
+
+def apply(text, m):
+    return text[:m.start] + m.replacement + text[m.end:]
+
+
+def mutant_line(m, text):
+    """The mutant's line as it reads after the change, for the report."""
+    src_line_start = text.rfind("\n", 0, m.start) + 1
+    line_end = text.find("\n", m.end)
+    line_end = len(text) if line_end < 0 else line_end
+    changed = text[src_line_start:m.start] + m.replacement + text[m.end:line_end]
+    return " ".join(changed.split())
+
+
+# --------------------------------------------------------------------------------------------
+# The scratch trees and their builds.
+
+def run(cmd, cwd=None, env=None, timeout=None, capture=True):
+    """Runs cmd in a session of its own; at the time limit every process of that session is
+    ended. Returns (returncode or None at the time limit, output)."""
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, start_new_session=True, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                            stderr=subprocess.STDOUT if capture else subprocess.DEVNULL)
+    with _running_lock:
+        _running.add(proc.pid)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+        return proc.returncode, (out or b"").decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        end_session(proc.pid)
+        out, _ = proc.communicate()
+        return None, (out or b"").decode(errors="replace")
+    finally:
+        end_session(proc.pid)
+        with _running_lock:
+            _running.discard(proc.pid)
+
+
+_running = set()
+_running_lock = threading.Lock()
+
+
+def end_session(sid):
+    """Ends every process of the session `sid` (a process we started with a session of its own),
+    also those that moved to process groups of their own within it."""
+    try:
+        os.killpg(sid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rfind(")") + 2:].split()
+        if len(fields) > 3 and int(fields[3]) == sid and int(entry) != os.getpid():
+            try:
+                os.kill(int(entry), signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+
+
+def sync_tree(source, copy, excluded):
+    """Makes `copy` hold the same files as `source` (less the excluded top-level folders);
+    files already equal are left alone, so that their builds stay up to date."""
+    os.makedirs(copy, exist_ok=True)
+    wanted = set()
+    for dirpath, dirnames, filenames in os.walk(source):
+        rel_dir = os.path.relpath(dirpath, source)
+        if rel_dir == ".":
+            dirnames[:] = [d for d in dirnames if d not in excluded]
+        dirnames[:] = [d for d in dirnames if os.path.realpath(os.path.join(dirpath, d)) not in excluded]
+        for name in filenames:
+            rel = os.path.normpath(os.path.join(rel_dir, name))
+            wanted.add(rel)
+            src_path = os.path.join(source, rel)
+            dst_path = os.path.join(copy, rel)
+            if os.path.islink(src_path):
+                continue
+            with open(src_path, "rb") as f:
+                data = f.read()
+            try:
+                with open(dst_path, "rb") as f:
+                    if f.read() == data:
+                        continue
+            except OSError:
+                pass
+            os.makedirs(os.path.dirname(dst_path), exist_ok=True)
+            with open(dst_path, "wb") as f:
+                f.write(data)
+            shutil.copymode(src_path, dst_path)
+    for dirpath, dirnames, filenames in os.walk(copy):
+        rel_dir = os.path.relpath(dirpath, copy)
+        if rel_dir == ".":
+            dirnames[:] = [d for d in dirnames if d not in excluded]
+        for name in filenames:
+            rel = os.path.normpath(os.path.join(rel_dir, name))
+            if rel not in wanted:
+                os.remove(os.path.join(copy, rel))
+
+
+def file_digest(path):
+    h = hashlib.sha1()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+class Worker:
+    """One scratch copy of the tree with its own native build tree."""
+
+    def __init__(self, root, index, tree, options):
+        self.index = index
+        self.tree = tree
+        self.root = os.path.join(root, "w%d" % index)
+        name = "mutants-" + options.sanitize.replace(",", "-") if options.sanitize else "mutants"
+        self.build = os.path.join(self.root, "build", name)
+        self.tmp = os.path.join(self.root, "build", "tmp")
+        self.options = options
+        self.env = dict(os.environ, TMPDIR=self.tmp)
+        self.env.pop("GTEST_FILTER", None)
+
+    def prepare(self, build_jobs):
+        excluded = {"build", ".git", os.path.realpath(os.path.dirname(self.root))}
+        sync_tree(self.tree, self.root, excluded)
+        os.makedirs(self.tmp, exist_ok=True)
+        # The suite's optimisation without debug information, which only slows the links; the
+        # gold linker where it is installed, for the same reason.
+        cfg = ["cmake", "-S", self.root, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG", "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"]
+        if self.options.linker:
+            cfg.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=%s" % self.options.linker)
+        if self.options.sanitize:
+            # As the suite's sanitizer run builds it.
+            cfg += ["-DCMAKE_C_COMPILER=clang", "-DCMAKE_CXX_COMPILER=clang++", "-DZAV_SANITIZE=" + self.options.sanitize]
+        rc, out = run(cfg, env=self.env)
+        if rc != 0:
+            raise RuntimeError("configuring %s failed:\n%s" % (self.build, out[-3000:]))
+        rc, out = run(["ninja", "-C", self.build, "-j", str(build_jobs)], env=self.env)
+        if rc != 0:
+            raise RuntimeError("the unchanged tree does not build in %s:\n%s" % (self.build, out[-3000:]))
+        rc, out = run(["ctest", "--test-dir", self.build, "-j", "1", "--timeout", str(self.options.timeout)],
+                      env=self.env, timeout=self.options.timeout * 20)
+        if rc != 0:
+            raise RuntimeError("the unchanged tree's tests fail in %s:\n%s" % (self.build, out[-3000:]))
+        self._read_graph()
+
+    def _ninja(self, *args):
+        rc, out = run(["ninja", "-C", self.build, *args], env=self.env)
+        if rc != 0:
+            raise RuntimeError("ninja %s failed: %s" % (" ".join(args), out[-2000:]))
+        return out
+
+    def _query(self, target):
+        """Explicit and implicit inputs of a ninja target."""
+        explicit, implicit = [], []
+        section = None
+        for line in self._ninja("-t", "query", target).splitlines():
+            stripped = line.strip()
+            if stripped.startswith("input:"):
+                section = "input"
+                continue
+            if stripped.startswith("outputs:"):
+                section = None
+                continue
+            if section != "input" or not stripped:
+                continue
+            if stripped.startswith("|| "):
+                continue
+            if stripped.startswith("| "):
+                implicit.append(stripped[2:])
+            else:
+                explicit.append(stripped)
+        return explicit, implicit
+
+    def _read_graph(self):
+        """Which test program links which object, and which sources each object was built from."""
+        rc, out = run(["ctest", "--test-dir", self.build, "--show-only=json-v1"], env=self.env)
+        tests = json.loads(out[out.find("{"):])["tests"]
+        self.tests = {}  # test name -> executable (relative to the build tree) or None
+        for test in tests:
+            command = test.get("command") or []
+            exe = os.path.relpath(command[0], self.build) if command else None
+            if exe and (exe.startswith("..") or not os.path.isfile(os.path.join(self.build, exe))):
+                exe = None
+            self.tests[test["name"]] = exe
+        self.exe_objects = {}
+        archives = {}
+        for exe in sorted({e for e in self.tests.values() if e}):
+            explicit, implicit = self._query(exe)
+            objects = {p for p in explicit if p.endswith(".o")}
+            for lib in [p for p in explicit + implicit if p.endswith(".a")]:
+                if lib not in archives:
+                    archives[lib] = [p for p in self._query(lib)[0] if p.endswith(".o")]
+                objects.update(self._linked_members(exe, archives[lib]))
+            self.exe_objects[exe] = objects
+        # Sources of each object, from the compiler's dependency records.
+        self.object_sources = collections.defaultdict(set)
+        current = None
+        for line in self._ninja("-t", "deps").splitlines():
+            if not line.strip():
+                current = None
+                continue
+            if not line.startswith(" ") and ":" in line:
+                current = line.split(":", 1)[0]
+                continue
+            if current and current.endswith(".o"):
+                path = os.path.normpath(os.path.join(self.build, line.strip()))
+                rel = os.path.relpath(path, self.root)
+                if not rel.startswith(".."):
+                    self.object_sources[current].add(rel)
+        self.source_objects = collections.defaultdict(set)
+        for obj, sources in self.object_sources.items():
+            for s in sources:
+                self.source_objects[s].add(obj)
+        self.baseline = {exe: file_digest(os.path.join(self.build, exe)) for exe in self.exe_objects}
+
+    def _symbols(self, path, strong_only):
+        rc, out = run(["nm", "--defined-only", path], env=self.env)
+        symbols = set()
+        for line in out.splitlines():
+            parts = line.split()
+            if len(parts) < 3:
+                continue
+            kind, name = parts[-2], parts[-1]
+            if strong_only and (not kind.isupper() or kind in "WVU"):
+                continue
+            symbols.add(name)
+        return symbols
+
+    _object_symbols = {}
+
+    def _linked_members(self, exe, members):
+        """The members of a static library that the linker took into `exe`: those whose strong
+        symbols the program defines. A member without any is counted as taken."""
+        defined = self._symbols(os.path.join(self.build, exe), strong_only=False)
+        linked = set()
+        for obj in members:
+            if obj not in self._object_symbols:
+                self._object_symbols[obj] = self._symbols(os.path.join(self.build, obj), strong_only=True)
+            strong = self._object_symbols[obj]
+            if not strong or strong & defined:
+                linked.add(obj)
+        return linked
+
+    def affected(self, path):
+        """The objects built from `path` and the test programs that link any of them."""
+        objects = self.source_objects.get(path, set())
+        exes = {exe for exe, linked in self.exe_objects.items() if linked & objects}
+        return objects, exes
+
+    def try_mutant(self, m, original):
+        objects, exes = self.affected(m.path)
+        if not objects:
+            return "not built", "", []
+        target = os.path.join(self.root, m.path)
+        with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write(apply(original, m))
+        try:
+            rc, out = run(["ninja", "-C", self.build, "-j", "1", *sorted(objects), *sorted(exes)], env=self.env,
+                          timeout=max(600, self.options.timeout))
+            if rc != 0:
+                return "does not compile", "", []
+            changed = [exe for exe in sorted(exes)
+                       if file_digest(os.path.join(self.build, exe)) != self.baseline[exe]]
+            names = [name for name, exe in self.tests.items() if exe in changed]
+            if not names:
+                return "survived", "same code", []
+            pattern = "^(%s)$" % "|".join(re.escape(n) for n in names)
+            rc, out = run(["ctest", "--test-dir", self.build, "-R", pattern, "--stop-on-failure", "-j", "1",
+                           "--timeout", str(self.options.timeout)], env=self.env, timeout=self.options.timeout + 10)
+            if rc is None:
+                return "caught", "time limit", names
+            if rc == 0:
+                return "survived", "", names
+            # ctest's closing list: "<number> - <test> (<Failed|Timeout|SEGFAULT|...>)".
+            failed = re.findall(r"^\s*\d+ - (\S+) \((.*)\)\s*$", out, re.M)
+            if any(reason == "Timeout" for _, reason in failed):
+                return "caught", "time limit: " + ", ".join(n for n, r in failed if r == "Timeout"), names
+            return "caught", ", ".join("%s %s" % (n, r.lower()) for n, r in failed) or "ctest %d" % rc, names
+        finally:
+            # The file is put back at once; its objects are rebuilt by the next build that needs
+            # them (the next mutant of the same file, as a rule).
+            with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
+                f.write(original)
+
+
+# --------------------------------------------------------------------------------------------
+
+def known_ids(path):
+    """The mutant ids in a file: in backticks (MUTANTS.md) or first on a line (a survivors file)."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    return set(re.findall(r"`([0-9a-f]{8})`", text)) | set(re.findall(r"^([0-9a-f]{8})\s", text, re.M))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--folders", default=",".join(DEFAULT_FOLDERS),
+                        help="comma-separated folders of the tree to mutate (default: %(default)s)")
+    parser.add_argument("--files", metavar="REGEX", help="only files whose path matches REGEX")
+    parser.add_argument("--ops", default=",".join(OPERATORS), help="operators to use (default: all: %(default)s)")
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument("--all", action="store_true", help="every candidate (the default)")
+    which.add_argument("--sample", type=int, metavar="N", help="a random sample of N candidates")
+    which.add_argument("--ids", metavar="FILE",
+                       help="only the mutants whose ids FILE names (a survivors file, or ids in backticks as in MUTANTS.md)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the sample (default: %(default)s)")
+    parser.add_argument("--list", action="store_true", help="print the candidates and stop")
+    parser.add_argument("--jobs", type=int, default=4, help="parallel workers, each with its own tree (default: 4)")
+    parser.add_argument("--timeout", type=int, default=20,
+                        help="seconds a mutant's tests may run; longer counts as caught (default: %(default)s)")
+    parser.add_argument("--survivors", metavar="FILE", help="write the survivors to FILE, one a line, sorted")
+    parser.add_argument("--known", metavar="FILE",
+                        help="a list of known survivors (ids in backticks, as in MUTANTS.md): report the "
+                             "survivors it lacks and the entries that no longer survive")
+    parser.add_argument("--scratch", metavar="DIR",
+                        help="where the workers' trees live (default: $TMPDIR/zavabout-mutants-<hash of the tree>)")
+    parser.add_argument("--sanitize", metavar="LIST", default="",
+                        help="build the scratch trees with clang and these sanitizers, as the suite's sanitizer "
+                             "run does (e.g. address,undefined): a second look at the survivors of a plain run")
+    parser.add_argument("--linker", default="gold" if shutil.which("ld.gold") else "",
+                        help="linker for -fuse-ld (default: gold when installed)")
+    options = parser.parse_args()
+
+    tree = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    folders = [f for f in options.folders.split(",") if f]
+    operators = [o for o in options.ops.split(",") if o]
+    unknown = set(operators) - set(OPERATORS)
+    if unknown:
+        parser.error("unknown operators: %s" % ", ".join(sorted(unknown)))
+    mutants = collect(tree, folders, options.files, operators)
+    if options.ids:
+        wanted = known_ids(options.ids)
+        mutants = [m for m in mutants if m.id in wanted]
+    if options.sample is not None:
+        rng = random.Random(options.seed)
+        mutants = sorted(rng.sample(mutants, min(options.sample, len(mutants))),
+                         key=lambda m: (m.path, m.start, m.op, m.replacement))
+    texts = {}
+    for path in {m.path for m in mutants}:
+        with open(os.path.join(tree, path), encoding="utf-8", errors="surrogateescape") as f:
+            texts[path] = f.read()
+
+    if options.list:
+        for m in mutants:
+            print("%s  %s:%d  %-9s %s  | %s" % (m.id, m.path, m.line, m.op, describe(m), mutant_line(m, texts[m.path])))
+        by_op = collections.Counter(m.op for m in mutants)
+        print("candidates: %d (%s)" % (len(mutants), ", ".join("%s %d" % (o, by_op[o]) for o in OPERATORS if by_op[o])))
+        return 0
+    if not mutants:
+        print("no candidates")
+        return 0
+
+    scratch = options.scratch or os.path.join(
+        tempfile.gettempdir(), "zavabout-mutants-" + hashlib.sha1(tree.encode()).hexdigest()[:8])
+    scratch = os.path.realpath(scratch)
+    if scratch == tree or scratch.startswith(tree + os.sep) and not scratch.startswith(
+            os.path.join(tree, "build") + os.sep):
+        parser.error("the scratch folder must lie outside the tree (or beneath its build/)")
+    jobs = max(1, options.jobs)
+    workers = [Worker(scratch, i, tree, options) for i in range(jobs)]
+
+    started = time.time()
+    print("preparing %d scratch tree%s in %s" % (jobs, "s" if jobs > 1 else "", scratch), flush=True)
+    errors = []
+
+    def prepare(w):
+        try:
+            w.prepare(build_jobs=1 if jobs > 1 else 4)
+        except Exception as e:  # reported below, the run stops
+            errors.append(str(e))
+
+    threads = [threading.Thread(target=prepare, args=(w,)) for w in workers]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if errors:
+        print(errors[0], file=sys.stderr)
+        return 2
+    prepared = time.time()
+    print("prepared in %s; %d mutants" % (minutes(prepared - started), len(mutants)), flush=True)
+
+    # Work goes out a file at a time (in pieces for the larger files), so that a worker's next
+    # mutant is mostly in the file it has just rebuilt.
+    by_file = collections.OrderedDict()
+    for m in mutants:
+        by_file.setdefault(m.path, []).append(m)
+    piece = max(4, len(mutants) // (jobs * 8) or 1)
+    work = queue.Queue()
+    for path, ms in sorted(by_file.items(), key=lambda kv: -len(kv[1])):
+        for k in range(0, len(ms), piece):
+            work.put(ms[k:k + piece])
+    results = []
+    results_lock = threading.Lock()
+    stop = threading.Event()
+
+    def serve(w):
+        while not stop.is_set():
+            try:
+                batch = work.get_nowait()
+            except queue.Empty:
+                return
+            for m in batch:
+                if stop.is_set():
+                    return
+                t0 = time.time()
+                try:
+                    status, note, tests = w.try_mutant(m, texts[m.path])
+                except Exception as e:
+                    status, note, tests = "error", str(e).splitlines()[0] if str(e) else repr(e), []
+                with results_lock:
+                    results.append((m, status, note))
+                    print(report_line(m, status, note, texts[m.path]) + "  (%.1fs)" % (time.time() - t0), flush=True)
+
+    threads = [threading.Thread(target=serve, args=(w,), daemon=True) for w in workers]
+    for t in threads:
+        t.start()
+    try:
+        for t in threads:
+            while t.is_alive():
+                t.join(0.5)
+    except KeyboardInterrupt:
+        stop.set()
+        with _running_lock:
+            for pid in list(_running):
+                end_session(pid)
+        for t in threads:
+            t.join(30)
+        print("interrupted", file=sys.stderr)
+    finished = time.time()
+
+    counts = collections.Counter(status for _, status, _ in results)
+    timed_out = sum(1 for _, status, note in results if status == "caught" and note.startswith("time limit"))
+    same_code = sum(1 for _, status, note in results if status == "survived" and note == "same code")
+    survivors = sorted((m for m, status, _ in results if status == "survived"),
+                       key=lambda m: (m.path, m.line, m.start, m.op, m.replacement))
+    if options.survivors:
+        with open(options.survivors, "w", encoding="utf-8") as f:
+            for m in survivors:
+                note = next(n for mm, s, n in results if mm is m)
+                f.write("%s  %s:%d  %s  %s  | %s%s\n" % (m.id, m.path, m.line, m.op, describe(m),
+                                                        mutant_line(m, texts[m.path]),
+                                                        "  (same code)" if note == "same code" else ""))
+    if options.known:
+        listed = known_ids(options.known)
+        ran = {m.id for m, _, _ in results}
+        new = [m for m in survivors if m.id not in listed]
+        gone = sorted(listed & ran - {m.id for m in survivors})
+        for m in new:
+            print("not in %s: %s  %s:%d  %s  %s" % (options.known, m.id, m.path, m.line, m.op, describe(m)))
+        for mid in gone:
+            status = next(s for m, s, _ in results if m.id == mid)
+            print("listed in %s but %s: %s" % (options.known, status, mid))
+        print("known survivors: %d listed, %d new, %d no longer surviving" % (len(listed & ran), len(new), len(gone)))
+    elapsed = finished - prepared
+    rate = len(results) / (elapsed / 60) if elapsed > 0 else 0.0
+    print("mutants %d: caught %d (%d at the time limit), survived %d (%d with unchanged test programs), "
+          "does not compile %d, not built natively %d%s; %s at --jobs %d, %.0f mutants/minute, preparation %s"
+          % (len(results), counts["caught"], timed_out, counts["survived"], same_code, counts["does not compile"],
+             counts["not built"], ", errors %d" % counts["error"] if counts["error"] else "", minutes(elapsed), jobs,
+             rate, minutes(prepared - started)), flush=True)
+    return 1 if counts["error"] else 0
+
+
+def report_line(m, status, note, text):
+    return "%-16s %s:%-4d %-9s %s  | %s  [%s]%s" % (
+        status, m.path, m.line, m.op, describe(m), mutant_line(m, text), m.id, "  (%s)" % note if note else "")
+
+
+def minutes(seconds):
+    seconds = int(round(seconds))
+    return "%dm%02ds" % (seconds // 60, seconds % 60)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
