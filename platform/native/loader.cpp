@@ -16,7 +16,7 @@
 
 #include "../testhooks.h"
 #include "layer.h"
-#include "modules.h"
+#include "loader.h"
 
 namespace native {
 namespace {
