@@ -59,6 +59,7 @@ ModuleHandle* CodeHandleOf(Loader& loader, Module* module) {
   return loader.codeHandles.back().get();
 }
 
+// The running program's Windows file name, as GetModuleFileNameA(NULL) reports it.
 std::string ProgramPath() {
   char buffer[4096];
   ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
@@ -136,12 +137,6 @@ void UnregisterNativeModule(const char* fileName) {
 }
 
 void SetLoaderKnowsSearchFlags(bool known) { g_loaderKnowsSearchFlags = known; }
-
-void SetProgramFileName(const char* windowsPath) {
-  Loader& loader = TheLoader();
-  std::lock_guard<std::recursive_mutex> guard(loader.lock);
-  loader.program.path = windowsPath ? windowsPath : "";
-}
 
 }  // namespace testhooks
 
@@ -262,9 +257,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  std::string path = live == &loader.programHandle
-                         ? (loader.program.path.empty() ? native::ProgramPath() : loader.program.path)
-                         : live->module->path;
+  std::string path = live == &loader.programHandle ? native::ProgramPath() : live->module->path;
   if (size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);  // cut to no character at all
     return 0;
