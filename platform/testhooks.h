@@ -54,8 +54,6 @@ struct ModuleExport {
 void RegisterNativeModule(const char* fileName, DllMainFunction dllMain, const ModuleExport* exports,
                           const char* resourceFile);
 void UnregisterNativeModule(const char* fileName);
-// The file name of the running program, as GetModuleFileNameA(NULL) reports it.
-void SetProgramFileName(const char* windowsPath);
 
 // Windows paths of the layer: drive Z: is the root of the native file system, as under Wine.
 std::string NativePathFromWindows(const char* windowsPath);

@@ -5,7 +5,7 @@
 
 #include "kernel.h"
 #include "layer.h"
-#include "modules.h"
+#include "loader.h"
 #include "user.h"
 #include "window.h"
 

@@ -1,5 +1,5 @@
-// Files: handles over native file descriptors, Windows paths looked up without case, Windows'
-// error codes; and GetVersionExA with the settable platform id.
+// Files: handles over native file descriptors, Windows paths (drive Z: is the native root) looked
+// up without case, Windows' error codes; and GetVersionExA with the settable platform id.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -147,7 +148,34 @@ static native::ResetRegistration g_resetFiles([] {
 });
 
 namespace testhooks {
+
 void SetPlatformId(DWORD platformId) { g_platformId = platformId; }
+
+std::string NativePathFromWindows(const char* windowsPath) {
+  std::string path(windowsPath ? windowsPath : "");
+  std::string root;
+  if (path.size() >= 2 && path[1] == ':') {
+    char drive = static_cast<char>(path[0] | 0x20);
+    if (drive != 'z') {
+      const char* temp = std::getenv("TMPDIR");
+      root = std::string(temp && *temp ? temp : "/tmp") + "/zav-drive-" + drive;
+    }
+    path = path.substr(2);
+  }
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return root + path;
+}
+
+std::string WindowsPathFromNative(const char* nativePath) {
+  std::string path = std::string("Z:") + (nativePath ? nativePath : "");
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 }  // namespace testhooks
 
 extern "C" {

@@ -23,13 +23,10 @@
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
 
-#define FILE_ATTRIBUTE_READONLY 0x00000001
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 
 #define ERROR_FILE_EXISTS 80L
-#define ERROR_HANDLE_EOF 38L
 
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
@@ -49,7 +46,6 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh);
 extern "C" BOOL WINAPI CloseHandle(HANDLE object);
 
 // The OS version. The platform id is the test hooks' setting (NT unless a test chose another).
-#define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1
 #define VER_PLATFORM_WIN32_NT 2
 struct OSVERSIONINFOA {

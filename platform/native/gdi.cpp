@@ -7,7 +7,7 @@
 #include "gdi.h"
 #include "kernel.h"
 #include "layer.h"
-#include "modules.h"
+#include "loader.h"
 
 namespace {
 

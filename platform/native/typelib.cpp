@@ -12,7 +12,7 @@
 #include "../testhooks.h"
 #include "kernel.h"
 #include "layer.h"
-#include "modules.h"
+#include "loader.h"
 #include "registry.h"
 #include "typemodel.h"
 
