@@ -4,8 +4,8 @@
 
 namespace {
 
-// The registry editor breaks hex data into lines of at most this many characters, each but
-// the last ended by a backslash and the next indented by two spaces.
+// The registry editor breaks hex data after the byte that brings a line to this many
+// characters, ending the line with a backslash and indenting the next by two spaces.
 constexpr size_t kHexLineLength = 77;
 
 std::wstring Quoted(const std::wstring& text) {
@@ -39,7 +39,7 @@ void AppendHex(const std::string& bytes, std::wstring* line, std::wstring* text)
     if (i + 1 < bytes.size()) {
       *line += L',';
       ++column;
-      if (column + 3 > kHexLineLength) {
+      if (column >= kHexLineLength) {
         *line += L"\\\r\n  ";
         column = 2;
       }
