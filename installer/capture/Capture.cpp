@@ -25,10 +25,9 @@ class CaptureKey {
   // Returns the Win32 error code.
   LONG Create() {
     static const wchar_t* const kParents[] = {L"Varnholt", L"ZAVAbout", L"Capture"};
-    HKEY parent = HKEY_CURRENT_USER;
     LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_ALL_ACCESS, &software_);
     if (rc != ERROR_SUCCESS) return rc;
-    parent = software_;
+    HKEY parent = software_;
     for (const wchar_t* name : kParents) {
       Level level;
       level.name = name;
