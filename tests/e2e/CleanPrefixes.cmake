@@ -20,6 +20,10 @@ endfunction()
 # there), the registry files as copies of their own.
 macro(clone_prefix name)
   set(${name} ${PREFIXES}/${name})
+  # A server left by a run that stopped half-way would outlive its deleted prefix.
+  if(EXISTS ${${name}})
+    execute_process(COMMAND sh -c "WINEPREFIX='${${name}}' wineserver -k </dev/null >/dev/null 2>&1")
+  endif()
   file(REMOVE_RECURSE ${${name}})
   execute_process(COMMAND cp -al ${PREFIXES}/template ${${name}} RESULT_VARIABLE clone_rc)
   if(NOT clone_rc EQUAL 0)

@@ -2,6 +2,12 @@
 # graphics driver, in which the script host has run once (it registers its own type library on
 # its first run, which would otherwise show up in the first export after a script).
 #   -DSOURCE_DIR=<checkout> -DPREFIXES=<folder> -DSCRIPT=<windows path of a .vbs>
+# Servers left by a run that stopped half-way would outlive their deleted prefixes.
+file(GLOB old_prefixes ${PREFIXES}/*)
+foreach(prefix ${old_prefixes})
+  execute_process(COMMAND sh -c "WINEPREFIX='${prefix}' wineserver -k </dev/null >/dev/null 2>&1")
+endforeach()
+execute_process(COMMAND sh -c "WINEPREFIX='${PREFIXES}/build/wine' wineserver -k </dev/null >/dev/null 2>&1")
 file(REMOVE_RECURSE ${PREFIXES})
 file(MAKE_DIRECTORY ${PREFIXES}/build)
 execute_process(COMMAND ${SOURCE_DIR}/tools/wine-prefix.sh ${PREFIXES}/build RESULT_VARIABLE rc)
