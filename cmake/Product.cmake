@@ -17,7 +17,7 @@ target_link_options(ZAVAbout PRIVATE ${ZAV_DLL_LINK_FLAGS})
 # oleaut32 is bound on first use, so it is deliberately absent here.
 target_link_libraries(ZAVAbout PRIVATE ole32 uuid comctl32 version user32 advapi32 kernel32)
 
-foreach(dir aboutpanel tools)
+foreach(dir aboutpanel tools installer)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386 fonts-wine xvfb xauth imagemagick python3
+  wixl msitools libxml2-utils
 )
 
 as_root() {

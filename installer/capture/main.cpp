@@ -1,0 +1,184 @@
+// ZAVRegCapture.exe: the registry entries a COM DLL's DllRegisterServer writes, captured without
+// touching the real registry and written as a registry editor file or a WiX fragment.
+//   ZAVRegCapture.exe [--format reg5|reg4|wix] [--scope machine|user] [--install-dir DIR] PATH\ZAVAbout.dll
+// Exit code 0 with the file on standard output; 2 for a usage, load or output error; 3 when the
+// registration failed. Each error is one line on standard error.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Capture.h"
+#include "InstallPaths.h"
+#include "ReadBack.h"
+#include "RegFileText.h"
+#include "WixOutput.h"
+
+namespace {
+
+constexpr int kUsageOrLoadError = 2;
+constexpr int kRegistrationFailed = 3;
+
+const char kUsage[] =
+    "usage: ZAVRegCapture.exe [--format reg5|reg4|wix] [--scope machine|user] [--install-dir DIR] "
+    "PATH\\ZAVAbout.dll";
+
+enum class Format { kReg5, kReg4, kWix };
+
+struct Options {
+  Format format = Format::kReg5;
+  ClassesScope scope = ClassesScope::kMachine;
+  std::wstring installDir;
+  std::wstring dllPath;
+};
+
+// Text for standard error, in the console's code page where there is one.
+std::string Narrow(const std::wstring& text) {
+  UINT page = GetConsoleOutputCP();
+  if (!page) page = CP_ACP;
+  int size = WideCharToMultiByte(page, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1) WideCharToMultiByte(page, 0, text.c_str(), -1, &narrow[0], size, nullptr, nullptr);
+  return narrow;
+}
+
+int Fail(int exitCode, const std::wstring& message) {
+  std::fprintf(stderr, "ZAVRegCapture: %s\n", Narrow(message).c_str());
+  return exitCode;
+}
+
+int UsageError(const std::wstring& problem) {
+  std::fprintf(stderr, "ZAVRegCapture: %s; %s\n", Narrow(problem).c_str(), kUsage);
+  return kUsageOrLoadError;
+}
+
+// "Win32 error 126 (The specified module could not be found.)", the system's text on one line.
+std::wstring Described(const wchar_t* kind, DWORD code, bool hex) {
+  wchar_t number[32];
+  std::swprintf(number, 32, hex ? L"0x%08lX" : L"%lu", static_cast<unsigned long>(code));
+  std::wstring described = std::wstring(kind) + L" " + number;
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length && text) {
+    std::wstring message(text, length);
+    for (wchar_t& c : message) {
+      if (c == L'\r' || c == L'\n') c = L' ';
+    }
+    while (!message.empty() && message.back() == L' ') message.pop_back();
+    if (!message.empty()) described += L" (" + message + L")";
+  }
+  LocalFree(text);
+  return described;
+}
+
+bool TakeValue(int argc, wchar_t** argv, int* at, std::wstring* value) {
+  if (*at + 1 >= argc) return false;
+  *value = argv[++*at];
+  return true;
+}
+
+// Returns 0 when the options are sound, else the exit code after the message.
+int ParseOptions(int argc, wchar_t** argv, Options* options) {
+  for (int at = 1; at < argc; ++at) {
+    std::wstring argument = argv[at], value;
+    if (argument == L"--format") {
+      if (!TakeValue(argc, argv, &at, &value)) return UsageError(L"--format needs a value");
+      if (value == L"reg5") {
+        options->format = Format::kReg5;
+      } else if (value == L"reg4") {
+        options->format = Format::kReg4;
+      } else if (value == L"wix") {
+        options->format = Format::kWix;
+      } else {
+        return UsageError(L"unknown format \"" + value + L"\"");
+      }
+    } else if (argument == L"--scope") {
+      if (!TakeValue(argc, argv, &at, &value)) return UsageError(L"--scope needs a value");
+      if (value == L"machine") {
+        options->scope = ClassesScope::kMachine;
+      } else if (value == L"user") {
+        options->scope = ClassesScope::kUser;
+      } else {
+        return UsageError(L"unknown scope \"" + value + L"\"");
+      }
+    } else if (argument == L"--install-dir") {
+      if (!TakeValue(argc, argv, &at, &options->installDir) || options->installDir.empty()) {
+        return UsageError(L"--install-dir needs a folder");
+      }
+    } else if (argument.size() > 1 && argument[0] == L'-') {
+      return UsageError(L"unknown option " + argument);
+    } else if (!options->dllPath.empty()) {
+      return UsageError(L"more than one DLL given");
+    } else {
+      options->dllPath = argument;
+    }
+  }
+  if (options->dllPath.empty()) return UsageError(L"no DLL given");
+  if (options->format == Format::kWix && !options->installDir.empty()) {
+    return UsageError(L"--install-dir is for the .reg formats; a WiX fragment names the folder [INSTALLDIR]");
+  }
+  return 0;
+}
+
+int CaptureFailed(const CaptureResult& capture) {
+  switch (capture.failedStep) {
+    case CaptureStep::kCaptureKey:
+      return Fail(kUsageOrLoadError, L"cannot set up the capture key: " + Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kLoad:
+      return Fail(kUsageOrLoadError,
+                  L"cannot load " + capture.dllPath + L": " + Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kEntryPoint:
+      return Fail(kUsageOrLoadError, capture.dllPath + L" has no export DllRegisterServer: " +
+                                         Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kRegistration:
+      return Fail(kRegistrationFailed, L"DllRegisterServer of " + capture.dllPath + L" failed: " +
+                                           Described(L"HRESULT", static_cast<DWORD>(capture.code), true));
+    case CaptureStep::kReadBack:
+      return Fail(kUsageOrLoadError,
+                  L"cannot read the captured registration back: " + Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kDone:
+      break;
+  }
+  return 0;
+}
+
+bool WriteOut(const std::string& bytes) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (size_t at = 0; at < bytes.size();) {
+    DWORD written = 0;
+    if (!WriteFile(output, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written, nullptr) || !written) {
+      return false;
+    }
+    at += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  Options options;
+  if (argc == 2 && (std::wstring(argv[1]) == L"--help" || std::wstring(argv[1]) == L"/?")) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
+  if (int exitCode = ParseOptions(argc, argv, &options)) return exitCode;
+
+  CaptureResult capture = CaptureRegistration(options.dllPath);
+  if (capture.failedStep != CaptureStep::kDone) return CaptureFailed(capture);
+
+  CapturedTree tree = ArrangeUnderRoots(capture, options.scope);
+  if (!options.installDir.empty()) ReplaceFolder(&tree, FolderOf(capture.dllPath), options.installDir);
+  std::string bytes;
+  std::wstring error;
+  bool written = false;
+  switch (options.format) {
+    case Format::kReg5: written = Reg5Output(tree, &bytes, &error); break;
+    case Format::kReg4: written = Reg4Output(tree, &bytes, &error); break;
+    case Format::kWix: written = WixOutput(tree, capture.dllPath, options.scope, &bytes, &error); break;
+  }
+  if (!written) return Fail(kUsageOrLoadError, error);
+  if (!WriteOut(bytes)) return Fail(kUsageOrLoadError, L"cannot write the output: " + Described(L"Win32 error", GetLastError(), false));
+  return 0;
+}

@@ -1,0 +1,95 @@
+# Clean Wine prefixes for tests that compare whole registry exports: each a copy of one fresh
+# prefix made once per test run (MakeCleanPrefix.cmake), with a wineserver of its own that
+# fail() and stop_prefixes() end.
+#   PREFIXES = the folder of the template and the copies
+set(ZAV_STARTED_PREFIXES "")
+
+function(stop_prefixes)
+  foreach(prefix ${ZAV_STARTED_PREFIXES})
+    execute_process(COMMAND sh -c "WINEPREFIX='${prefix}' wineserver -k </dev/null >/dev/null 2>&1")
+  endforeach()
+endfunction()
+
+function(fail)
+  stop_prefixes()
+  string(JOIN "" message ${ARGN})
+  message(FATAL_ERROR "${message}")
+endfunction()
+
+# A copy of the template in ${PREFIXES}/<name>: drive_c by hard links (programs only add files
+# there), the registry files as copies of their own.
+macro(clone_prefix name)
+  set(${name} ${PREFIXES}/${name})
+  # A server left by a run that stopped half-way would outlive its deleted prefix.
+  if(EXISTS ${${name}})
+    execute_process(COMMAND sh -c "WINEPREFIX='${${name}}' wineserver -k </dev/null >/dev/null 2>&1")
+  endif()
+  file(REMOVE_RECURSE ${${name}})
+  execute_process(COMMAND cp -al ${PREFIXES}/template ${${name}} RESULT_VARIABLE clone_rc)
+  if(NOT clone_rc EQUAL 0)
+    fail("cannot copy the clean prefix to ${${name}}")
+  endif()
+  foreach(hive system.reg user.reg userdef.reg)
+    file(REMOVE ${${name}}/${hive})
+    file(COPY_FILE ${PREFIXES}/template/${hive} ${${name}}/${hive})
+  endforeach()
+  list(APPEND ZAV_STARTED_PREFIXES ${${name}})
+  # The first program of a server starts the prefix's services, which keep its output open for as
+  # long as they run: let that be a program whose output goes nowhere.
+  execute_process(COMMAND sh -c "export WINEPREFIX='${${name}}' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+                                 && wineserver -p && wine reg query 'HKCU\\Software\\Wine\\Drivers'"
+                  INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+endmacro()
+
+# Runs a program in a prefix: `in_prefix(prefix [EXPECT code] [ENV var=value...] COMMAND args...)`;
+# its output is left in `wine_output`, its exit code in `wine_rc`.
+function(in_prefix prefix)
+  cmake_parse_arguments(ARG "" "EXPECT;OUTPUT_FILE" "ENV;COMMAND" ${ARGN})
+  if(NOT DEFINED ARG_EXPECT)
+    set(ARG_EXPECT 0)
+  endif()
+  set(output_file)
+  if(ARG_OUTPUT_FILE)
+    set(output_file OUTPUT_FILE ${ARG_OUTPUT_FILE})
+  endif()
+  execute_process(COMMAND env WINEPREFIX=${prefix} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+                          ${ARG_ENV} wine ${ARG_COMMAND}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err ${output_file})
+  if(NOT ARG_EXPECT STREQUAL "any" AND NOT rc EQUAL ARG_EXPECT)
+    fail("${ARG_COMMAND} in ${prefix} exited with ${rc}, not ${ARG_EXPECT}: ${out} ${err}")
+  endif()
+  set(wine_output "${out}" PARENT_SCOPE)
+  set(wine_error "${err}" PARENT_SCOPE)
+  set(wine_rc "${rc}" PARENT_SCOPE)
+endfunction()
+
+function(export_key prefix key file)
+  in_prefix(${prefix} COMMAND reg export "${key}" ${file} /y)
+endfunction()
+
+# The lines of an exported file (blank lines and CR left out, as CMake's list) without the blocks
+# of the keys whose path matches `drop` at its start: a regular expression of the text after the
+# opening bracket, "" to keep all. One pass over the whole text, since a loop over the lines of a
+# whole root takes tens of seconds.
+function(export_text file drop result)
+  file(STRINGS ${file} lines ENCODING UTF-16LE)
+  string(REPLACE "\r" "" text "${lines}")
+  string(REGEX REPLACE ";;+" ";" text "${text}")
+  if(NOT drop STREQUAL "")
+    string(REGEX REPLACE "(^|;)\\[${drop}[^;]*(;[^[;][^;]*)*" "" text "${text}")
+  endif()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same_file what a b)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    fail("${what}: ${a} and ${b} differ")
+  endif()
+endfunction()
+
+# The Windows form of a path of this machine (Wine's drive Z: is /).
+function(windows_path path result)
+  string(REPLACE "/" "\\" path "${path}")
+  set(${result} "Z:${path}" PARENT_SCOPE)
+endfunction()
