@@ -11,6 +11,7 @@
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "resources/resource.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/Platform.h"
 
@@ -33,7 +34,7 @@ class ZAVExtensionTest : public testing::Test {
  protected:
   void SetUp() override {
     void* out = nullptr;
-    ASSERT_EQ(CreateZAVExtension(nullptr, IID_IShellPropSheetExt, &out), S_OK);
+    ASSERT_HR(CreateZAVExtension(nullptr, IID_IShellPropSheetExt, &out), S_OK);
     pages_ = static_cast<IShellPropSheetExt*>(out);
   }
   void TearDown() override {
@@ -48,33 +49,33 @@ class ZAVExtensionTest : public testing::Test {
 TEST_F(ZAVExtensionTest, AddedPageHoldsTheLibraryUntilItIsDestroyed) {
   PageSink sink;
   LONG before = LockCount();
-  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
   ASSERT_EQ(sink.pages.size(), 1u);
   pages_->Release();
   pages_ = nullptr;
   // Wine's comctl32 ignores pcRefParent; Windows raises it when the page is created.
   if (!RunningUnderWine()) {
     EXPECT_EQ(LockCount(), before);
-    EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "the page still holds the library, though the object is gone";
+    EXPECT_HR(DllCanUnloadNow(), S_FALSE) << "the page still holds the library, though the object is gone";
   }
   EXPECT_TRUE(DestroyPropertySheetPage(sink.pages[0]));
   EXPECT_EQ(LockCount(), 0);
-  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_OK);
 }
 
 TEST_F(ZAVExtensionTest, RefusedPageIsDestroyedAtOnce) {
   PageSink sink;
   sink.accept = FALSE;
   LONG before = LockCount();
-  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
   EXPECT_EQ(sink.calls, 1);
   EXPECT_EQ(LockCount(), before) << "the page's raise of the lock count is undone";
 }
 
 TEST_F(ZAVExtensionTest, EveryCallAddsAPageOfItsOwn) {
   PageSink sink;
-  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
-  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
   ASSERT_EQ(sink.pages.size(), 2u);
   EXPECT_NE(sink.pages[0], sink.pages[1]);
   if (!RunningUnderWine()) EXPECT_EQ(LockCount(), 3) << "the object and two pages";
@@ -85,7 +86,7 @@ TEST_F(ZAVExtensionTest, EveryCallAddsAPageOfItsOwn) {
 // The page is dialog 201 of this library run by ModulePageProc: a property sheet shows its list.
 TEST_F(ZAVExtensionTest, PageIsTheModuleListOfThisLibrary) {
   PageSink sink;
-  ASSERT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  ASSERT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
   ASSERT_EQ(sink.pages.size(), 1u);
   PROPSHEETHEADERA header = {};
   header.dwSize = sizeof(header);
@@ -109,7 +110,7 @@ TEST_F(ZAVExtensionTest, PageIsTheModuleListOfThisLibrary) {
 // subtitle and PSP_USEREFPARENT alone, so no icon, title, callback or header texts are read.
 TEST_F(ZAVExtensionTest, PageDescriptionIsTheSecondVersionWithTheParentCounterAlone) {
   PageSink sink;
-  ASSERT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  ASSERT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
   ASSERT_EQ(sink.pages.size(), 1u);
   const PROPSHEETPAGEA* page = testhooks::PageDescription(sink.pages[0]);
   ASSERT_NE(page, nullptr);
@@ -124,7 +125,7 @@ TEST_F(ZAVExtensionTest, PageDescriptionIsTheSecondVersionWithTheParentCounterAl
 TEST_F(ZAVExtensionTest, PageThatCannotBeCreatedIsNotOffered) {
   PageSink sink;
   testhooks::FailCall("CreatePropertySheetPageA", 1);
-  EXPECT_EQ(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+  EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
   testhooks::ClearFaults();
   EXPECT_EQ(sink.calls, 0);
   EXPECT_EQ(LockCount(), 1);

@@ -10,6 +10,7 @@
 
 #include "platform/win32.h"
 #include "support/ChildProcess.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
@@ -196,7 +197,7 @@ TEST_F(AboutBox, InsideAMultithreadedApartmentTheCallersApartmentIsLeftAsItWas) 
   ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
   CloseHandle(thread);
   EXPECT_EQ(outcome.result, 0);
-  EXPECT_EQ(outcome.again, S_FALSE) << "the launcher closed the caller's apartment";
+  EXPECT_HR(outcome.again, S_FALSE) << "the launcher closed the caller's apartment";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "module/Identifiers.h"
 #include "resources/resource.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchKey.h"
 #include "support/TypeLibRegistration.h"
@@ -43,12 +44,12 @@ TEST(ComClient, CreatesTheExtensionGetsOnePageAndDispatchesFromTheTypeLibrary) {
   {
     void* out = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_ZAVExtension, nullptr, CLSCTX_INPROC_SERVER, IID_IShellPropSheetExt, &out);
-    ASSERT_EQ(hr, S_OK) << std::hex << hr;
+    ASSERT_HR(hr, S_OK) << std::hex << hr;
     IShellPropSheetExt* extension = static_cast<IShellPropSheetExt*>(out);
     EXPECT_NE(GetModuleHandleA("ZAVAbout.dll"), nullptr) << "COM loaded the built DLL";
 
     HPROPSHEETPAGE page = nullptr;
-    EXPECT_EQ(extension->AddPages(KeepPage, reinterpret_cast<LPARAM>(&page)), S_OK);
+    EXPECT_HR(extension->AddPages(KeepPage, reinterpret_cast<LPARAM>(&page)), S_OK);
     ASSERT_NE(page, nullptr);
     PROPSHEETHEADERA header = {};
     header.dwSize = sizeof(header);
@@ -63,15 +64,15 @@ TEST(ComClient, CreatesTheExtensionGetsOnePageAndDispatchesFromTheTypeLibrary) {
     EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 12);
     DestroyWindow(sheet);
 
-    ASSERT_EQ(extension->QueryInterface(IID_IDispatch, &out), S_OK);
+    ASSERT_HR(extension->QueryInterface(IID_IDispatch, &out), S_OK);
     IDispatch* dispatch = static_cast<IDispatch*>(out);
     UINT count = 0;
-    EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
+    EXPECT_HR(dispatch->GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
     ITypeInfo* info = nullptr;
-    ASSERT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
+    ASSERT_HR(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
     TYPEATTR* attributes = nullptr;
-    ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+    ASSERT_HR(info->GetTypeAttr(&attributes), S_OK);
     EXPECT_TRUE(IsEqualGUID(attributes->guid, IID_IZAVExtension));
     EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
     EXPECT_EQ(attributes->cFuncs, 7);
@@ -79,7 +80,7 @@ TEST(ComClient, CreatesTheExtensionGetsOnePageAndDispatchesFromTheTypeLibrary) {
     info->Release();
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"invoke")};
     DISPID id = 0;
-    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
+    EXPECT_HR(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
     EXPECT_EQ(id, 0x60010003);
     dispatch->Release();
     extension->Release();

@@ -11,6 +11,7 @@
 #include "module/Identifiers.h"
 #include "platform/testhooks.h"
 #include "support/AboutPanelDouble.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
@@ -257,19 +258,19 @@ TEST_F(DisplayAboutBoxTest, ComponentThatCannotBeCreatedGivesZeroAndLoadsNothing
 
 // The apartment is left as it was found: CoUninitialize balances only a successful CoInitialize.
 TEST_F(DisplayAboutBoxTest, CoUninitializeBalancesOnlyASuccessfulCoInitialize) {
-  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  ASSERT_HR(CoInitialize(nullptr), S_OK);
   EXPECT_EQ(display_(nullptr), 1) << "inside an apartment of the caller's (S_FALSE)";
-  EXPECT_EQ(CoInitialize(nullptr), S_FALSE) << "the caller's apartment was closed";
+  EXPECT_HR(CoInitialize(nullptr), S_FALSE) << "the caller's apartment was closed";
   CoUninitialize();
   testhooks::FailCall("CoInitialize", 1);
   Restart();
   EXPECT_EQ(display_(nullptr), 1) << "CoInitialize failed, the caller's apartment serves";
   testhooks::ClearFaults();
   EXPECT_EQ(about_panel_double::Calls().size(), 10u);
-  EXPECT_EQ(CoInitialize(nullptr), S_FALSE) << "an unbalanced CoUninitialize closed the caller's apartment";
+  EXPECT_HR(CoInitialize(nullptr), S_FALSE) << "an unbalanced CoUninitialize closed the caller's apartment";
   CoUninitialize();
   CoUninitialize();
-  EXPECT_EQ(CoInitialize(nullptr), S_OK) << "the apartment was not left as found";
+  EXPECT_HR(CoInitialize(nullptr), S_OK) << "the apartment was not left as found";
   CoUninitialize();
 }
 

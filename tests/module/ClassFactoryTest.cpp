@@ -12,6 +12,7 @@
 #include "module/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 
 namespace {
@@ -21,7 +22,7 @@ class ClassFactoryTest : public testing::Test {
   static LONG LockCount() { return ReadLockCount(activeModule); }
   static IClassFactory* GetFactory() {
     void* out = nullptr;
-    EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
+    EXPECT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
     return static_cast<IClassFactory*>(out);
   }
 
@@ -29,7 +30,7 @@ class ClassFactoryTest : public testing::Test {
 };
 
 TEST_F(ClassFactoryTest, NullOutPointerCreatesNothing) {
-  EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, nullptr), E_POINTER);
+  EXPECT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, nullptr), E_POINTER);
   EXPECT_EQ(objectMap[0].classObject, nullptr);
 }
 
@@ -40,7 +41,7 @@ TEST_F(ClassFactoryTest, FirstRequestCreatesAndCachesWithTheLibraryHeld) {
   EXPECT_EQ(static_cast<void*>(objectMap[0].classObject), static_cast<void*>(factory));
   factory->Release();
   EXPECT_EQ(LockCount(), 0);
-  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_OK);
   IClassFactory* again = GetFactory();
   EXPECT_EQ(again, factory) << "the cached class object";
   EXPECT_EQ(LockCount(), 1);
@@ -49,7 +50,7 @@ TEST_F(ClassFactoryTest, FirstRequestCreatesAndCachesWithTheLibraryHeld) {
 
 TEST_F(ClassFactoryTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached) {
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IDispatch, &out), E_NOINTERFACE);
+  EXPECT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_NE(objectMap[0].classObject, nullptr);
   EXPECT_EQ(LockCount(), 0);
@@ -68,14 +69,14 @@ TEST_F(ClassFactoryTest, TwoRequestsByOneCallerHoldTheLibraryOnce) {
 TEST_F(ClassFactoryTest, ClassObjectAnswersItsTableAndIUnknownIsItself) {
   IClassFactory* factory = GetFactory();
   void* unknown = nullptr;
-  ASSERT_EQ(factory->QueryInterface(IID_IUnknown, &unknown), S_OK);
+  ASSERT_HR(factory->QueryInterface(IID_IUnknown, &unknown), S_OK);
   EXPECT_EQ(unknown, static_cast<void*>(factory));
   static_cast<IUnknown*>(unknown)->Release();
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(factory->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
+  EXPECT_HR(factory->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(factory->QueryInterface(IID_IClassFactory, nullptr), E_POINTER);
-  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
+  EXPECT_HR(factory->QueryInterface(IID_IClassFactory, nullptr), E_POINTER);
+  EXPECT_HR(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
   factory->Release();
 }
 
@@ -83,15 +84,15 @@ TEST_F(ClassFactoryTest, LockServerHasNoLowerBound) {
   IClassFactory* factory = GetFactory();
   factory->Release();
   ASSERT_EQ(LockCount(), 0);
-  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_HR(factory->LockServer(FALSE), S_OK);
   EXPECT_EQ(LockCount(), -1);
-  EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "below zero is not zero";
-  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_FALSE) << "below zero is not zero";
+  EXPECT_HR(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(LockCount(), 0);
-  EXPECT_EQ(DllCanUnloadNow(), S_OK);
-  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
-  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_OK);
+  EXPECT_HR(factory->LockServer(TRUE), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_FALSE);
+  EXPECT_HR(factory->LockServer(FALSE), S_OK);
   // The factory's own count was not touched: one more reference still raises the lock count.
   factory->AddRef();
   EXPECT_EQ(LockCount(), 1);
@@ -101,9 +102,9 @@ TEST_F(ClassFactoryTest, LockServerHasNoLowerBound) {
 
 TEST_F(ClassFactoryTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateClassFactory(objectMap[0].instanceCreator, IID_IDispatch, &out), E_NOINTERFACE);
+  EXPECT_HR(CreateClassFactory(objectMap[0].instanceCreator, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(CreateClassFactory(objectMap[0].instanceCreator, IID_IClassFactory, &out), S_OK);
+  ASSERT_HR(CreateClassFactory(objectMap[0].instanceCreator, IID_IClassFactory, &out), S_OK);
   EXPECT_EQ(LockCount(), 0) << "a count of 1 does not hold the library";
   EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 0u);
 }
@@ -112,7 +113,7 @@ TEST_F(ClassFactoryTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
 TEST_F(ClassFactoryTest, FailedAllocationIsOutOfMemoryAndTheNextRequestTriesAgain) {
   testhooks::FailAllocation(1);
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), E_OUTOFMEMORY);
+  EXPECT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), E_OUTOFMEMORY);
   testhooks::ClearFaults();
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(objectMap[0].classObject, nullptr);
@@ -156,7 +157,7 @@ TEST_F(ClassFactoryTest, ConcurrencyManyThreadsGetOneClassObject) {
     EXPECT_EQ(seen[t], seen[0]) << "thread " << t << " got another class object";
   }
   EXPECT_EQ(LockCount(), 0);
-  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_OK);
 }
 
 }  // namespace

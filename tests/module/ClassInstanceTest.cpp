@@ -6,6 +6,7 @@
 #include "module/DllEntry.h"
 #include "module/Identifiers.h"
 #include "module/ModuleState.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 
 namespace {
@@ -16,7 +17,7 @@ class ClassInstanceTest : public testing::Test {
  protected:
   void SetUp() override {
     void* out = nullptr;
-    ASSERT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
+    ASSERT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
     factory_ = static_cast<IClassFactory*>(out);
     factory_->LockServer(FALSE);  // measure the instances alone, not the caller's hold on the factory
   }
@@ -29,7 +30,7 @@ class ClassInstanceTest : public testing::Test {
   template <class Interface>
   static Interface* Query(IUnknown* object, REFIID iid) {
     void* out = nullptr;
-    EXPECT_EQ(object->QueryInterface(iid, &out), S_OK);
+    EXPECT_HR(object->QueryInterface(iid, &out), S_OK);
     return static_cast<Interface*>(out);
   }
   static ULONG CountOf(IUnknown* object) {
@@ -43,7 +44,7 @@ class ClassInstanceTest : public testing::Test {
 
 TEST_F(ClassInstanceTest, StandaloneIdentityIsTheFirstInterface) {
   void* out = nullptr;
-  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IUnknown, &out), S_OK);
+  ASSERT_HR(factory_->CreateInstance(nullptr, IID_IUnknown, &out), S_OK);
   IUnknown* object = static_cast<IUnknown*>(out);
   EXPECT_EQ(LockCount(), 1) << "an instance holds the library";
   EXPECT_EQ(CountOf(object), 1u);
@@ -60,9 +61,9 @@ TEST_F(ClassInstanceTest, StandaloneIdentityIsTheFirstInterface) {
   for (IUnknown* held : {extension, dispatch, static_cast<IUnknown*>(pages), identity}) held->Release();
 
   void* none = reinterpret_cast<void*>(1);
-  EXPECT_EQ(object->QueryInterface(kUnlistedInterface, &none), E_NOINTERFACE);
+  EXPECT_HR(object->QueryInterface(kUnlistedInterface, &none), E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
-  EXPECT_EQ(object->QueryInterface(IID_IDispatch, nullptr), E_POINTER);
+  EXPECT_HR(object->QueryInterface(IID_IDispatch, nullptr), E_POINTER);
   EXPECT_EQ(object->Release(), 0u);
   EXPECT_EQ(LockCount(), 0);
 }
@@ -70,7 +71,7 @@ TEST_F(ClassInstanceTest, StandaloneIdentityIsTheFirstInterface) {
 TEST_F(ClassInstanceTest, UnlistedInterfaceIsNoInterfaceAndLeavesTheLockCount) {
   for (const IID* iid : {&kUnlistedInterface, &IID_IClassFactory}) {
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory_->CreateInstance(nullptr, *iid, &out), E_NOINTERFACE);
+    EXPECT_HR(factory_->CreateInstance(nullptr, *iid, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(LockCount(), 0);
   }
@@ -109,7 +110,7 @@ TEST_F(ClassInstanceTest, AggregationNeedsIUnknown) {
   OuterObject outer;
   for (const IID* iid : {&IID_IZAVExtension, &IID_IShellPropSheetExt, &IID_IDispatch}) {
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory_->CreateInstance(&outer, *iid, &out), CLASS_E_NOAGGREGATION);
+    EXPECT_HR(factory_->CreateInstance(&outer, *iid, &out), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
   }
   EXPECT_EQ(LockCount(), 0) << "nothing was created";
@@ -120,14 +121,14 @@ TEST_F(ClassInstanceTest, AggregationNeedsIUnknown) {
 TEST_F(ClassInstanceTest, AggregatedCreatorHandsOutOnlyTheShell) {
   OuterObject outer;
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateZAVExtension(&outer, IID_IShellPropSheetExt, &out), CLASS_E_NOAGGREGATION);
+  EXPECT_HR(CreateZAVExtension(&outer, IID_IShellPropSheetExt, &out), CLASS_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(LockCount(), 0);
 }
 
 TEST_F(ClassInstanceTest, AggregatedShellHasItsOwnCountAndHoldsTheLibrary) {
   OuterObject outer;
-  ASSERT_EQ(outer.Aggregate(factory_, IID_IUnknown), S_OK);
+  ASSERT_HR(outer.Aggregate(factory_, IID_IUnknown), S_OK);
   ASSERT_NE(outer.inner, nullptr);
   EXPECT_NE(outer.inner, static_cast<IUnknown*>(&outer));
   EXPECT_EQ(CountOf(outer.inner), 1u);
@@ -136,14 +137,14 @@ TEST_F(ClassInstanceTest, AggregatedShellHasItsOwnCountAndHoldsTheLibrary) {
   IUnknown* self = Query<IUnknown>(outer.inner, IID_IUnknown);
   EXPECT_EQ(self, outer.inner) << "the non-delegating IUnknown is the shell";
   self->Release();
-  EXPECT_EQ(outer.inner->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+  EXPECT_HR(outer.inner->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
   EXPECT_EQ(outer.inner->Release(), 0u);
   EXPECT_EQ(LockCount(), 0);
 }
 
 TEST_F(ClassInstanceTest, ContainedInterfacesDelegateToTheOuterObject) {
   OuterObject outer;
-  ASSERT_EQ(outer.Aggregate(factory_, IID_IUnknown), S_OK);
+  ASSERT_HR(outer.Aggregate(factory_, IID_IUnknown), S_OK);
   // Through the outer object, as its clients reach the inner interface.
   IShellPropSheetExt* pages = Query<IShellPropSheetExt>(&outer, IID_IShellPropSheetExt);
   ASSERT_NE(pages, nullptr);
@@ -168,7 +169,7 @@ TEST_F(ClassInstanceTest, ContainedInterfacesDelegateToTheOuterObject) {
   extension->Release();
 
   void* none = reinterpret_cast<void*>(1);
-  EXPECT_EQ(pages->QueryInterface(kUnlistedInterface, &none), E_NOINTERFACE);
+  EXPECT_HR(pages->QueryInterface(kUnlistedInterface, &none), E_NOINTERFACE);
   EXPECT_EQ(none, nullptr);
 
   pages->Release();
@@ -179,10 +180,10 @@ TEST_F(ClassInstanceTest, ContainedInterfacesDelegateToTheOuterObject) {
 
 TEST_F(ClassInstanceTest, ReplacePageChangesNothing) {
   void* out = nullptr;
-  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IShellPropSheetExt, &out), S_OK);
+  ASSERT_HR(factory_->CreateInstance(nullptr, IID_IShellPropSheetExt, &out), S_OK);
   IShellPropSheetExt* pages = static_cast<IShellPropSheetExt*>(out);
-  EXPECT_EQ(pages->ReplacePage(0, nullptr, 0), S_OK);
-  EXPECT_EQ(pages->ReplacePage(7, nullptr, 12345), S_OK);
+  EXPECT_HR(pages->ReplacePage(0, nullptr, 0), S_OK);
+  EXPECT_HR(pages->ReplacePage(7, nullptr, 12345), S_OK);
   EXPECT_EQ(LockCount(), 1);
   EXPECT_EQ(pages->Release(), 0u);
 }

@@ -8,6 +8,7 @@
 #include "module/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 
 namespace {
@@ -81,10 +82,10 @@ TEST_F(ModuleStateTest, InitCallsEveryRowAndStartsUnlocked) {
 
 TEST_F(ModuleStateTest, TerminationRunsNewestFirstAndTwiceWhenAddedTwice) {
   // Distinct labels and one repeated, so that no other order reads the same.
-  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("first")), S_OK);
-  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("second")), S_OK);
-  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("third")), S_OK);
-  ASSERT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("second")), S_OK);
+  ASSERT_HR(AddTermFunction(&state_, Record, const_cast<char*>("first")), S_OK);
+  ASSERT_HR(AddTermFunction(&state_, Record, const_cast<char*>("second")), S_OK);
+  ASSERT_HR(AddTermFunction(&state_, Record, const_cast<char*>("third")), S_OK);
+  ASSERT_HR(AddTermFunction(&state_, Record, const_cast<char*>("second")), S_OK);
   events.clear();
   Terminate();
   EXPECT_EQ(events, (std::vector<std::string>{"term", "term", "second", "third", "second", "first"}));
@@ -92,7 +93,7 @@ TEST_F(ModuleStateTest, TerminationRunsNewestFirstAndTwiceWhenAddedTwice) {
 
 TEST_F(ModuleStateTest, TerminationReleasesTheCachedClassObjectBeforeTheRowEnds) {
   void* out = nullptr;
-  ASSERT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &out), S_OK);
+  ASSERT_HR(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &out), S_OK);
   static_cast<IUnknown*>(out)->Release();
   events.clear();
   Terminate();
@@ -103,8 +104,8 @@ TEST_F(ModuleStateTest, TerminationReleasesTheCachedClassObjectBeforeTheRowEnds)
 TEST_F(ModuleStateTest, ClassObjectIsCreatedOnceAndCached) {
   void* first = nullptr;
   void* second = nullptr;
-  ASSERT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &first), S_OK);
-  ASSERT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &second), S_OK);
+  ASSERT_HR(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &first), S_OK);
+  ASSERT_HR(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &second), S_OK);
   EXPECT_EQ(first, second);
   EXPECT_EQ(creatorCalls, 1);
   EXPECT_EQ(theObject.refs, 3);  // the row's own and the caller's two
@@ -114,7 +115,7 @@ TEST_F(ModuleStateTest, ClassObjectIsCreatedOnceAndCached) {
 
 TEST_F(ModuleStateTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached) {
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IDispatch, &out), E_NOINTERFACE);
+  EXPECT_HR(GetModuleClassObject(&state_, kTestClass, IID_IDispatch, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(table_[0].classObject, static_cast<IUnknown*>(&theObject));
   EXPECT_EQ(theObject.refs, 1);
@@ -123,10 +124,10 @@ TEST_F(ModuleStateTest, UnsupportedInterfaceIsNoInterfaceAndTheObjectStaysCached
 TEST_F(ModuleStateTest, CreatorFailureIsReturnedAndRetriedNextTime) {
   creatorResult = E_OUTOFMEMORY;
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &out), E_OUTOFMEMORY);
+  EXPECT_HR(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &out), E_OUTOFMEMORY);
   EXPECT_EQ(out, nullptr);
   creatorResult = S_OK;
-  ASSERT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &out), S_OK);
+  ASSERT_HR(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, &out), S_OK);
   EXPECT_EQ(creatorCalls, 2);
   static_cast<IUnknown*>(out)->Release();
 }
@@ -134,13 +135,13 @@ TEST_F(ModuleStateTest, CreatorFailureIsReturnedAndRetriedNextTime) {
 TEST_F(ModuleStateTest, RowWithoutCreatorAndUnknownClassAreNotAvailable) {
   for (const CLSID* clsid : {&kOtherClass, &CLSID_ZAVExtension}) {
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(GetModuleClassObject(&state_, *clsid, IID_IUnknown, &out), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_HR(GetModuleClassObject(&state_, *clsid, IID_IUnknown, &out), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(out, nullptr);
   }
 }
 
 TEST_F(ModuleStateTest, NullOutPointerIsEPointerAndCreatesNothing) {
-  EXPECT_EQ(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, nullptr), E_POINTER);
+  EXPECT_HR(GetModuleClassObject(&state_, kTestClass, IID_IUnknown, nullptr), E_POINTER);
   EXPECT_EQ(creatorCalls, 0);
 }
 
@@ -148,7 +149,7 @@ TEST_F(ModuleStateTest, FailedTermNodeAllocationLeavesTheListUnchanged) {
   if (!testhooks::kPlatformHooks) GTEST_SKIP() << "needs the native layer's allocation faults";
 #ifndef _WIN32
   testhooks::FailAllocation(1);
-  EXPECT_EQ(AddTermFunction(&state_, Record, const_cast<char*>("lost")), E_OUTOFMEMORY);
+  EXPECT_HR(AddTermFunction(&state_, Record, const_cast<char*>("lost")), E_OUTOFMEMORY);
   testhooks::ClearFaults();
   EXPECT_EQ(state_.termList, nullptr);
 #endif
@@ -161,10 +162,10 @@ TEST(DllExports, AnswerForTheLoadedLibrary) {
   auto getClassObject = library.Export<LPFNGETCLASSOBJECT>("DllGetClassObject");
   ASSERT_NE(canUnloadNow, nullptr);
   ASSERT_NE(getClassObject, nullptr);
-  EXPECT_EQ(canUnloadNow(), S_OK);
-  EXPECT_EQ(getClassObject(kOtherClass, IID_IClassFactory, nullptr), E_POINTER);
+  EXPECT_HR(canUnloadNow(), S_OK);
+  EXPECT_HR(getClassObject(kOtherClass, IID_IClassFactory, nullptr), E_POINTER);
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(getClassObject(kOtherClass, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_HR(getClassObject(kOtherClass, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(out, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "module/ModuleState.h"
 #include "module/OleAut.h"
 #include "support/FaultSweep.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 
@@ -36,7 +37,7 @@ void RunTermNodesSince(TermFunctionNode* mark) {
 void ExpectCleanFailure(HRESULT hr, void* out, const FaultRun& run, const char* step) {
   if (SUCCEEDED(hr)) return;
   EXPECT_EQ(out, nullptr) << step << ", opportunity " << run.n << " (" << run.failed << ")";
-  if (IsAllocation(run.failed)) EXPECT_EQ(hr, E_OUTOFMEMORY) << step << ", " << run.failed << std::hex << " " << hr;
+  if (IsAllocation(run.failed)) EXPECT_HR(hr, E_OUTOFMEMORY) << step << ", " << run.failed << std::hex << " " << hr;
 }
 
 struct Outer : IUnknown {
@@ -73,7 +74,7 @@ TEST(FaultSweep, ClassObjectAndInstancesFailCleanly) {
           if (results[i] != E_ABORT) ExpectCleanFailure(results[i], outs[i], run, steps[i]);
         }
         if (run.clean()) {
-          for (HRESULT hr : results) EXPECT_EQ(hr, S_OK);
+          for (HRESULT hr : results) EXPECT_HR(hr, S_OK);
         }
         EXPECT_EQ(ReadLockCount(activeModule), 0) << "opportunity " << run.n;
       });
@@ -84,11 +85,11 @@ TEST(FaultSweep, DispatchFailsCleanlyAndOnlyTheNameTableMayBeLost) {
   LoadedLibrary library;
   RegisteredTypeLib registration;
   void* out = nullptr;
-  ASSERT_EQ(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
+  ASSERT_HR(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
   IDispatch* dispatch = static_cast<IDispatch*>(out);
   // The first use binds oleaut32 for the life of the library load: done once before the sweep.
   ITypeInfo* info = nullptr;
-  ASSERT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
+  ASSERT_HR(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
   info->Release();
   RunTermNodesSince(nullptr);
 
@@ -111,8 +112,8 @@ TEST(FaultSweep, DispatchFailsCleanlyAndOnlyTheNameTableMayBeLost) {
         ExpectCleanFailure(loaded, info, run, "GetTypeInfo");
         if (SUCCEEDED(named)) EXPECT_EQ(id, 0x60010002) << "opportunity " << run.n << " (" << run.failed << ")";
         if (run.clean()) {
-          EXPECT_EQ(loaded, S_OK);
-          EXPECT_EQ(named, S_OK);
+          EXPECT_HR(loaded, S_OK);
+          EXPECT_HR(named, S_OK);
         }
       });
   EXPECT_GT(runs, 10) << "the load, the name table and the lookup all allocate";

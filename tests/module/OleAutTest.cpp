@@ -6,6 +6,7 @@
 #include "module/LastError.h"
 #include "module/OleAut.h"
 #include "platform/testhooks.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 TEST(OleAutBinding, AnswersAsThePlatformFunctions) {
   LoadedLibrary library;
   ULONG value = 0;
-  EXPECT_EQ(oleaut::VarUI4FromStr(L"4294967295", 0x0409, 0, &value), S_OK);
+  EXPECT_HR(oleaut::VarUI4FromStr(L"4294967295", 0x0409, 0, &value), S_OK);
   EXPECT_EQ(value, 4294967295u);
   EXPECT_TRUE(FAILED(oleaut::VarUI4FromStr(L"4294967296", 0x0409, 0, &value)));
   EXPECT_TRUE(FAILED(oleaut::VarUI4FromStr(L"x", 0x0409, 0, &value)));
@@ -52,7 +53,7 @@ TEST(OleAutBinding, MissingFunctionIsAFailureAndIsBoundLater) {
   testhooks::ClearFaults();
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
   EXPECT_EQ(value, 7u);
-  EXPECT_EQ(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK);
+  EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK);
   EXPECT_EQ(value, 1u);
 }
 
@@ -63,7 +64,7 @@ TEST(OleAutBinding, MissingLibraryIsTheLoadersFailure) {
   HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
   testhooks::ClearFaults();
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
-  EXPECT_EQ(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
+  EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
 }
 
 // A loader that does not know LOAD_LIBRARY_SEARCH_SYSTEM32 rejects it with ERROR_INVALID_PARAMETER:
@@ -77,7 +78,7 @@ TEST(OleAutBinding, LoaderWithoutSearchFlagsLoadsByTheSystemDirectorysFullPath) 
   HRESULT hr = oleaut::VarUI4FromStr(L"42", 0x0409, 0, &value);
   EXPECT_STREQ(testhooks::LastFailedOpportunity(), "GetSystemDirectoryA");
   testhooks::ClearFaults();
-  EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER)) << std::hex << hr;
+  EXPECT_HR(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER)) << std::hex << hr;
   EXPECT_EQ(value, 7u);
   EXPECT_EQ(GetModuleHandleA("oleaut32.dll"), nullptr);
 
@@ -85,7 +86,7 @@ TEST(OleAutBinding, LoaderWithoutSearchFlagsLoadsByTheSystemDirectorysFullPath) 
   testhooks::SetSystemDirectory("C:\\WinNT\\System32");
   hr = oleaut::VarUI4FromStr(L"42", 0x0409, 0, &value);
   testhooks::SetLoaderKnowsSearchFlags(true);
-  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  EXPECT_HR(hr, S_OK) << std::hex << hr;
   EXPECT_EQ(value, 42u);
   char path[MAX_PATH] = {};
   GetModuleFileNameA(GetModuleHandleA("oleaut32.dll"), path, MAX_PATH);

@@ -11,6 +11,7 @@
 #include "module/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 
@@ -26,9 +27,9 @@ class TypeInfoDispatchTest : public testing::Test {
  protected:
   void SetUp() override {
     void* out = nullptr;
-    ASSERT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
+    ASSERT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
     IClassFactory* factory = static_cast<IClassFactory*>(out);
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &out), S_OK);
+    ASSERT_HR(factory->CreateInstance(nullptr, IID_IDispatch, &out), S_OK);
     factory->Release();
     dispatch_ = static_cast<IDispatch*>(out);
   }
@@ -46,33 +47,33 @@ class TypeInfoDispatchTest : public testing::Test {
 
 TEST_F(TypeInfoDispatchTest, TypeInfoCountIsOne) {
   UINT count = 0;
-  EXPECT_EQ(dispatch_->GetTypeInfoCount(&count), S_OK);
+  EXPECT_HR(dispatch_->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
-  EXPECT_EQ(dispatch_->GetTypeInfoCount(nullptr), E_POINTER);
-  EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, nullptr), E_POINTER);
+  EXPECT_HR(dispatch_->GetTypeInfoCount(nullptr), E_POINTER);
+  EXPECT_HR(dispatch_->GetTypeInfo(0, 0x0409, nullptr), E_POINTER);
 }
 
 TEST_F(TypeInfoDispatchTest, UnregisteredLibraryFailsEveryCallAndEachAttemptAddsATermNode) {
   int nodes = TermNodes();
   ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
-  EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_HR(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
   EXPECT_EQ(info, nullptr);
   EXPECT_EQ(TermNodes(), nodes + 1);
 
   DISPID id = 7;
-  EXPECT_EQ(IdOf(L"Invoke", &id), TYPE_E_LIBNOTREGISTERED);
+  EXPECT_HR(IdOf(L"Invoke", &id), TYPE_E_LIBNOTREGISTERED);
   EXPECT_EQ(id, 7) << "nothing written";
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  EXPECT_EQ(dispatch_->Invoke(0x60000001, IID_NULL, 0x0409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+  EXPECT_HR(dispatch_->Invoke(0x60000001, IID_NULL, 0x0409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
             TYPE_E_LIBNOTREGISTERED);
   EXPECT_EQ(TermNodes(), nodes + 3);
 
   RegisteredTypeLib registration;
-  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK) << "the next call loads after registration";
+  ASSERT_HR(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK) << "the next call loads after registration";
   ASSERT_NE(info, nullptr);
   info->Release();
   EXPECT_EQ(TermNodes(), nodes + 4);
-  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
+  ASSERT_HR(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
   info->Release();
   EXPECT_EQ(TermNodes(), nodes + 4) << "a loaded cache adds no node";
 }
@@ -81,11 +82,11 @@ TEST_F(TypeInfoDispatchTest, EveryIndexGivesTheDualInterface) {
   RegisteredTypeLib registration;
   ITypeInfo* first = nullptr;
   ITypeInfo* fifth = nullptr;
-  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &first), S_OK);
-  ASSERT_EQ(dispatch_->GetTypeInfo(5, 0x0409, &fifth), S_OK);
+  ASSERT_HR(dispatch_->GetTypeInfo(0, 0x0409, &first), S_OK);
+  ASSERT_HR(dispatch_->GetTypeInfo(5, 0x0409, &fifth), S_OK);
   EXPECT_EQ(first, fifth);
   TYPEATTR* attributes = nullptr;
-  ASSERT_EQ(first->GetTypeAttr(&attributes), S_OK);
+  ASSERT_HR(first->GetTypeAttr(&attributes), S_OK);
   EXPECT_TRUE(IsEqualGUID(attributes->guid, IID_IZAVExtension));
   EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
   EXPECT_EQ(attributes->cFuncs, 7) << "the members of IUnknown and IDispatch";
@@ -114,8 +115,8 @@ TEST_F(TypeInfoDispatchTest, NamesInAnyCaseGiveTheSameDispid) {
   for (const Member& member : kMembers) {
     DISPID exact = 0;
     DISPID other = 0;
-    EXPECT_EQ(IdOf(member.name, &exact), S_OK);
-    EXPECT_EQ(IdOf(member.otherCase, &other), S_OK);
+    EXPECT_HR(IdOf(member.name, &exact), S_OK);
+    EXPECT_HR(IdOf(member.otherCase, &other), S_OK);
     EXPECT_EQ(exact, member.id) << std::hex << exact;
     EXPECT_EQ(other, member.id) << std::hex << other;
   }
@@ -124,12 +125,12 @@ TEST_F(TypeInfoDispatchTest, NamesInAnyCaseGiveTheSameDispid) {
 TEST_F(TypeInfoDispatchTest, UnknownNameIsTheTypeInformationsFailure) {
   RegisteredTypeLib registration;
   DISPID id = 7;
-  EXPECT_EQ(IdOf(L"ShowAbout", &id), DISP_E_UNKNOWNNAME);
+  EXPECT_HR(IdOf(L"ShowAbout", &id), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(id, DISPID_UNKNOWN);
   // The type information resolves the whole request once a name misses the table.
   LPOLESTR names[] = {const_cast<LPOLESTR>(L"GetTypeInfo"), const_cast<LPOLESTR>(L"lcid")};
   DISPID ids[2] = {7, 7};
-  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 2, 0x0409, ids), S_OK);
+  EXPECT_HR(dispatch_->GetIDsOfNames(IID_NULL, names, 2, 0x0409, ids), S_OK);
   EXPECT_EQ(ids[0], 0x60010001);
   EXPECT_EQ(ids[1], 1) << "the position of the parameter";
 }
@@ -138,12 +139,12 @@ TEST_F(TypeInfoDispatchTest, NameCountOfZeroWritesNothing) {
   RegisteredTypeLib registration;
   LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
   DISPID id = 7;
-  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 0, 0x0409, &id), S_OK);
+  EXPECT_HR(dispatch_->GetIDsOfNames(IID_NULL, names, 0, 0x0409, &id), S_OK);
   EXPECT_EQ(id, 7);
   // With no names to look up, null arrays are no error either.
-  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 0, 0x0409, nullptr), S_OK);
-  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names, 1, 0x0409, nullptr), E_POINTER);
-  EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 1, 0x0409, &id), E_POINTER);
+  EXPECT_HR(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 0, 0x0409, nullptr), S_OK);
+  EXPECT_HR(dispatch_->GetIDsOfNames(IID_NULL, names, 1, 0x0409, nullptr), E_POINTER);
+  EXPECT_HR(dispatch_->GetIDsOfNames(IID_NULL, nullptr, 1, 0x0409, &id), E_POINTER);
   EXPECT_EQ(id, 7);
 }
 
@@ -185,7 +186,7 @@ TEST_F(TypeInfoDispatchTest, InvokeIsTheTypeInformations) {
   VariantInit(&result);
   // The IDispatch members of a dual interface are restricted: not callable through Invoke.
   for (DISPID id : {0x60000001, 0x60010000, 0x4242}) {
-    EXPECT_EQ(dispatch_->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+    EXPECT_HR(dispatch_->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND)
         << std::hex << id;
   }
@@ -195,13 +196,13 @@ TEST_F(TypeInfoDispatchTest, InvokeIsTheTypeInformations) {
 TEST_F(TypeInfoDispatchTest, FirstCallsLocaleDecidesTheLoad) {
   TypeLibUnderLocale registration(0x0407);
   ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
-  EXPECT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED) << "no library for 0x0409";
-  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0407, &info), S_OK);
+  EXPECT_HR(dispatch_->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED) << "no library for 0x0409";
+  ASSERT_HR(dispatch_->GetTypeInfo(0, 0x0407, &info), S_OK);
   ITypeInfo* later = nullptr;
-  ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &later), S_OK) << "the cached type information";
+  ASSERT_HR(dispatch_->GetTypeInfo(0, 0x0409, &later), S_OK) << "the cached type information";
   EXPECT_EQ(later, info);
   DISPID id = 0;
-  EXPECT_EQ(IdOf(L"Invoke", &id, 0x040C), S_OK);
+  EXPECT_HR(IdOf(L"Invoke", &id, 0x040C), S_OK);
   EXPECT_EQ(id, 0x60010003);
   later->Release();
   info->Release();
@@ -218,16 +219,16 @@ TEST_F(TypeInfoDispatchTest, AggregatedInstanceDispatchesAlike) {
     STDMETHODIMP_(ULONG) Release() override { return 1; }
   } outer;
   void* out = nullptr;
-  ASSERT_EQ(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
+  ASSERT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), S_OK);
   IClassFactory* factory = static_cast<IClassFactory*>(out);
-  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, &out), S_OK);
+  ASSERT_HR(factory->CreateInstance(&outer, IID_IUnknown, &out), S_OK);
   factory->Release();
   IUnknown* shell = static_cast<IUnknown*>(out);
-  ASSERT_EQ(shell->QueryInterface(IID_IDispatch, &out), S_OK);
+  ASSERT_HR(shell->QueryInterface(IID_IDispatch, &out), S_OK);
   IDispatch* dispatch = static_cast<IDispatch*>(out);
   LPOLESTR names[] = {const_cast<LPOLESTR>(L"AddRef")};
   DISPID id = 0;
-  EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
+  EXPECT_HR(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
   EXPECT_EQ(id, 0x60000001);
   dispatch->Release();
   shell->Release();
@@ -297,7 +298,7 @@ class TypeInfoDispatchToRecorder : public TypeInfoDispatchTest {
   void SetUp() override {
     TypeInfoDispatchTest::SetUp();
     ITypeInfo* info = nullptr;
-    ASSERT_EQ(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
+    ASSERT_HR(dispatch_->GetTypeInfo(0, 0x0409, &info), S_OK);
     info->Release();
     ASSERT_NE(ZAVExtension::typeInfo.names, nullptr) << "the name table is built";
     loaded_ = ZAVExtension::typeInfo.typeInfo;
@@ -357,7 +358,7 @@ TEST_F(TypeInfoDispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEnd
     std::vector<LPOLESTR> names;
     for (const OLECHAR* name : c.names) names.push_back(const_cast<LPOLESTR>(name));
     std::vector<DISPID> ids(names.size(), 7);
-    EXPECT_EQ(dispatch_->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()), 0x0409, ids.data()),
+    EXPECT_HR(dispatch_->GetIDsOfNames(IID_NULL, names.data(), static_cast<UINT>(names.size()), 0x0409, ids.data()),
               c.hr)
         << c.what;
     EXPECT_EQ(ids, c.ids) << c.what;
@@ -373,13 +374,13 @@ TEST(TypeInfoDispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) 
   {
     LoadedLibrary library;
     void* out = nullptr;
-    ASSERT_EQ(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
+    ASSERT_HR(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
     IDispatch* dispatch = static_cast<IDispatch*>(out);
     ITypeInfo* info = nullptr;
-    EXPECT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
-    EXPECT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_HR(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_HR(dispatch->GetTypeInfo(0, 0x0409, &info), TYPE_E_LIBNOTREGISTERED);
     RegisteredTypeLib registration;
-    ASSERT_EQ(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
+    ASSERT_HR(dispatch->GetTypeInfo(0, 0x0409, &info), S_OK);
     info->Release();
     dispatch->Release();
     EXPECT_EQ(TermNodes(), 3);

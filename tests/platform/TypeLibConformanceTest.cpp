@@ -7,6 +7,7 @@
 #include <string>
 
 #include "module/Identifiers.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 
@@ -33,8 +34,8 @@ GUID LibraryIdOf(ITypeLib* library) {
 TEST(TypeLibFile, FileAndModuleResourceGiveTheSameLibrary) {
   ITypeLib* fromFile = nullptr;
   ITypeLib* fromModule = nullptr;
-  ASSERT_EQ(LoadTypeLib(Wide(WindowsPath(BuiltTypeLibrary())).chars, &fromFile), S_OK) << BuiltTypeLibrary();
-  ASSERT_EQ(LoadTypeLib(Wide(ProductDllPath()).chars, &fromModule), S_OK);
+  ASSERT_HR(LoadTypeLib(Wide(WindowsPath(BuiltTypeLibrary())).chars, &fromFile), S_OK) << BuiltTypeLibrary();
+  ASSERT_HR(LoadTypeLib(Wide(ProductDllPath()).chars, &fromModule), S_OK);
   EXPECT_TRUE(IsEqualGUID(LibraryIdOf(fromFile), LIBID_ZAVABOUTLib));
   EXPECT_TRUE(IsEqualGUID(LibraryIdOf(fromModule), LIBID_ZAVABOUTLib));
   EXPECT_EQ(fromFile->GetTypeInfoCount(), fromModule->GetTypeInfoCount());
@@ -77,7 +78,7 @@ TEST(TypeLibFile, DamagedBytesAreRefusedWithinTheirLength) {
   changed[firstType] = 0x07;  // its kind: an alias
   files.Write("kind.tlb", changed);
   ITypeLib* library = nullptr;
-  EXPECT_EQ(LoadTypeLib(Wide(files.PathOf("kind.tlb")).chars, &library), TYPE_E_UNSUPFORMAT);
+  EXPECT_HR(LoadTypeLib(Wide(files.PathOf("kind.tlb")).chars, &library), TYPE_E_UNSUPFORMAT);
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include "platform/testhooks.h"
 #include "registration/ClassCategories.h"
 #include "registration/ServerRegistration.h"
+#include "support/HResult.h"
 
 #ifndef _WIN32
 namespace {
@@ -137,17 +138,17 @@ class ClassCategories : public testing::Test {
 };
 
 TEST_F(ClassCategories, NoMapCreatesNoManager) {
-  EXPECT_EQ(UpdateClassCategories(&kClass, nullptr, TRUE), S_OK);
-  EXPECT_EQ(UpdateClassCategories(&kClass, nullptr, FALSE), S_OK);
+  EXPECT_HR(UpdateClassCategories(&kClass, nullptr, TRUE), S_OK);
+  EXPECT_HR(UpdateClassCategories(&kClass, nullptr, FALSE), S_OK);
   EXPECT_EQ(log.created, 0);
 }
 
 TEST_F(ClassCategories, ImplementedAndRequiredCategoriesGoToTheirMethodsOneAtATime) {
-  EXPECT_EQ(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
+  EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"RegisterClassImplCategories 10", "RegisterClassReqCategories 11",
                                                  "RegisterClassImplCategories 11"}));
   log.calls.clear();
-  EXPECT_EQ(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
+  EXPECT_HR(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"UnRegisterClassImplCategories 10",
                                                  "UnRegisterClassReqCategories 11",
                                                  "UnRegisterClassImplCategories 11"}));
@@ -156,17 +157,17 @@ TEST_F(ClassCategories, ImplementedAndRequiredCategoriesGoToTheirMethodsOneAtATi
 
 TEST_F(ClassCategories, RegisteringStopsAtTheFirstFailureAndRemovingGoesOn) {
   log.failCall = 2;
-  EXPECT_EQ(UpdateClassCategories(&kClass, kMap, TRUE), E_FAIL);
+  EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), E_FAIL);
   EXPECT_EQ(log.calls.size(), 2u);
   log.calls.clear();
   log.failCall = 1;
-  EXPECT_EQ(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
+  EXPECT_HR(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
   EXPECT_EQ(log.calls.size(), 3u);
 }
 
 TEST_F(ClassCategories, WithoutAManagerTheCategoriesAreNotRecorded) {
   RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{0002E005-0000-0000-C000-000000000046}\\InprocServer32");
-  EXPECT_EQ(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
+  EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
   EXPECT_EQ(log.created, 0);
 }
 
@@ -215,20 +216,20 @@ class ClassTableWalks : public ClassCategories {
 
 TEST_F(ClassTableWalks, RowsInOrderDescribedRowsPassedOverCategoriesAfterEachRow) {
   ModuleState state = OwnRecord(kModuleStateSize);
-  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register", "last register"}));
   EXPECT_EQ(log.calls.size(), 3u) << "the first row's map; the last row has none";
   rowCalls.clear();
   log.calls.clear();
-  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
   EXPECT_EQ(log.calls.size(), 3u);
 }
 
 TEST_F(ClassTableWalks, ARecordOfAnotherLayoutTakesNoCategoryStep) {
   ModuleState state = OwnRecord(kModuleStateSize - 4);
-  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls.size(), 4u);
   EXPECT_EQ(log.created, 0);
 }
@@ -236,18 +237,18 @@ TEST_F(ClassTableWalks, ARecordOfAnotherLayoutTakesNoCategoryStep) {
 TEST_F(ClassTableWalks, ARowThatFailsStopsRegistrationButNotRemoval) {
   ModuleState state = OwnRecord(kModuleStateSize);
   rowResult = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegisterClassTable(&state, kWithTypeLibrary), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+  EXPECT_HR(RegisterClassTable(&state, kWithTypeLibrary), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
   EXPECT_EQ(log.created, 0) << "neither its categories nor the type library";
   rowCalls.clear();
-  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
 }
 
 TEST_F(ClassTableWalks, ACategoryThatFailsStopsRegistration) {
   ModuleState state = OwnRecord(kModuleStateSize);
   log.failCall = 1;
-  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), E_FAIL);
+  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), E_FAIL);
   EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
 }
 
@@ -256,8 +257,8 @@ TEST_F(ClassTableWalks, AnEmptyTableRegistersNothing) {
   ModuleState state = {};
   state.size = kModuleStateSize;
   state.objectMap = empty;
-  EXPECT_EQ(RegisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_EQ(UnregisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
+  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "module/Holders.h"
 #include "support/FaultSweep.h"
+#include "support/HResult.h"
 #include "support/Platform.h"
 #include "platform/testhooks.h"
 #include "registration/ExpandScript.h"
@@ -43,12 +44,12 @@ Expansion Expand(const ReplacementMap& map, const std::string& script) {
 
 TEST(ExpandScript, TableOfMarkers) {
   ReplacementMap map;
-  ASSERT_EQ(map.Add(L"Module", L"C:\\Dir\\ZAVAbout.dll"), S_OK);
-  ASSERT_EQ(map.Add(L"Loop", L"%MODULE%"), S_OK);
-  ASSERT_EQ(map.Add(L"N31_aaaaaaaaaaaaaaaaaaaaaaaaaaa", L"thirty-one"), S_OK);
-  ASSERT_EQ(map.Add(L"N32_aaaaaaaaaaaaaaaaaaaaaaaaaaaa", L"thirty-two"), S_OK);
-  ASSERT_EQ(map.Add(L"twin", L"first"), S_OK);
-  ASSERT_EQ(map.Add(L"TWIN", L"second"), S_OK);
+  ASSERT_HR(map.Add(L"Module", L"C:\\Dir\\ZAVAbout.dll"), S_OK);
+  ASSERT_HR(map.Add(L"Loop", L"%MODULE%"), S_OK);
+  ASSERT_HR(map.Add(L"N31_aaaaaaaaaaaaaaaaaaaaaaaaaaa", L"thirty-one"), S_OK);
+  ASSERT_HR(map.Add(L"N32_aaaaaaaaaaaaaaaaaaaaaaaaaaaa", L"thirty-two"), S_OK);
+  ASSERT_HR(map.Add(L"twin", L"first"), S_OK);
+  ASSERT_HR(map.Add(L"TWIN", L"second"), S_OK);
   const struct {
     const char* script;
     HRESULT hr;
@@ -76,7 +77,7 @@ TEST(ExpandScript, TableOfMarkers) {
   };
   for (const auto& c : cases) {
     Expansion result = Expand(map, c.script);
-    EXPECT_EQ(result.hr, c.hr) << c.script;
+    EXPECT_HR(result.hr, c.hr) << c.script;
     EXPECT_EQ(result.text, c.text) << c.script;
   }
 }
@@ -84,7 +85,7 @@ TEST(ExpandScript, TableOfMarkers) {
 TEST(ExpandScript, EmptyScriptIsALoneTerminator) {
   ReplacementMap map;
   LPSTR expanded = nullptr;
-  ASSERT_EQ(ExpandScript(map, "", &expanded), S_OK);
+  ASSERT_HR(ExpandScript(map, "", &expanded), S_OK);
   ASSERT_NE(expanded, nullptr);
   EXPECT_EQ(expanded[0], '\0');
   CoTaskMemFree(expanded);
@@ -93,21 +94,21 @@ TEST(ExpandScript, EmptyScriptIsALoneTerminator) {
 TEST(ExpandScript, ValuesLongerThanTheScriptGrowTheBuffer) {
   ReplacementMap map;
   std::u16string longValue(5000, u'v');
-  ASSERT_EQ(map.Add(L"M", W(longValue)), S_OK);
+  ASSERT_HR(map.Add(L"M", W(longValue)), S_OK);
   Expansion result = Expand(map, "[%M%][%M%]");
-  ASSERT_EQ(result.hr, S_OK);
+  ASSERT_HR(result.hr, S_OK);
   EXPECT_EQ(result.text, "[" + std::string(5000, 'v') + "][" + std::string(5000, 'v') + "]");
 }
 
 TEST(TextBuilder, StartsAtTheGivenCapacityAndDoubles) {
   TextBuilder builder;
-  ASSERT_EQ(builder.Start(4), S_OK);
+  ASSERT_HR(builder.Start(4), S_OK);
   EXPECT_EQ(builder.capacity(), 4u);
-  for (const char* p = "abcde"; *p; ++p) ASSERT_EQ(builder.AppendChar(p), S_OK);
+  for (const char* p = "abcde"; *p; ++p) ASSERT_HR(builder.AppendChar(p), S_OK);
   EXPECT_EQ(builder.capacity(), 8u);
   EXPECT_EQ(builder.count(), 5u);
   const char terminator[2] = {};  // the second zero keeps the lead-byte test's read in bounds
-  ASSERT_EQ(builder.AppendChar(terminator), S_OK);
+  ASSERT_HR(builder.AppendChar(terminator), S_OK);
   TaskMemory<char> text(builder.Release());
   EXPECT_STREQ(text.get(), "abcde");
 }
@@ -116,7 +117,7 @@ TEST(ReplacementMap, EleventhAddDoublesTheArrayAndKeepsEveryPair) {
   ReplacementMap map;
   EXPECT_EQ(map.capacity(), 10);
   for (int i = 0; i < 11; ++i) {
-    ASSERT_EQ(map.Add(W(Number(u"Name", i)), W(Number(u"Value", i))), S_OK);
+    ASSERT_HR(map.Add(W(Number(u"Name", i)), W(Number(u"Value", i))), S_OK);
   }
   EXPECT_EQ(map.count(), 11);
   EXPECT_EQ(map.capacity(), 20);
@@ -128,12 +129,12 @@ TEST(ReplacementMap, EleventhAddDoublesTheArrayAndKeepsEveryPair) {
 
 TEST(ReplacementMap, ClearForgetsEveryPairAndTakesNewOnes) {
   ReplacementMap map;
-  ASSERT_EQ(map.Add(L"Module", L"old"), S_OK);
-  EXPECT_EQ(map.Clear(), S_OK);
+  ASSERT_HR(map.Add(L"Module", L"old"), S_OK);
+  EXPECT_HR(map.Clear(), S_OK);
   EXPECT_EQ(map.count(), 0);
   EXPECT_EQ(map.capacity(), 10);
   EXPECT_EQ(map.Lookup("Module"), nullptr);
-  ASSERT_EQ(map.Add(L"module", L"new"), S_OK);
+  ASSERT_HR(map.Add(L"module", L"new"), S_OK);
   EXPECT_EQ(U(map.Lookup("MODULE")), u"new");
 }
 
@@ -141,7 +142,7 @@ TEST(ReplacementMap, KeepsItsOwnCopies) {
   ReplacementMap map;
   wchar_t name[] = L"Module";
   wchar_t value[] = L"path";
-  ASSERT_EQ(map.Add(name, value), S_OK);
+  ASSERT_HR(map.Add(name, value), S_OK);
   name[0] = L'X';
   value[0] = L'X';
   EXPECT_EQ(U(map.Lookup("Module")), u"path");
@@ -152,7 +153,7 @@ TEST(ExpandScript, DoubleByteCharactersAreTakenWhole) {
   if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
   ReplacementMap map;
   // U+30C6 U+30B9 U+30C8 are 0x83 0x65, 0x83 0x58, 0x83 0x67 in code page 932.
-  ASSERT_EQ(map.Add(L"Module", L"\x30C6\x30B9\x30C8"), S_OK);
+  ASSERT_HR(map.Add(L"Module", L"\x30C6\x30B9\x30C8"), S_OK);
   const struct {
     const char* script;
     HRESULT hr;
@@ -166,7 +167,7 @@ TEST(ExpandScript, DoubleByteCharactersAreTakenWhole) {
   };
   for (const auto& c : cases) {
     Expansion result = Expand(map, c.script);
-    EXPECT_EQ(result.hr, c.hr) << c.script;
+    EXPECT_HR(result.hr, c.hr) << c.script;
     EXPECT_EQ(result.text, c.text) << c.script;
   }
 }
@@ -196,7 +197,7 @@ TEST(ReplacementMapFaults, AFailedAddLeavesTheMapAsItWas) {
         int failed = -1;
         for (int i = 0; i < 11; ++i) {
           if (outcome.results[i] == S_OK) continue;
-          EXPECT_EQ(outcome.results[i], E_OUTOFMEMORY) << "run " << run.n << ", Add " << i;
+          EXPECT_HR(outcome.results[i], E_OUTOFMEMORY) << "run " << run.n << ", Add " << i;
           if (failed < 0) failed = i;
         }
         if (run.clean()) {
@@ -226,13 +227,13 @@ TEST(ExpandScriptFaults, EveryFailureIsOutOfMemoryAndLeavesNothing) {
       },
       [&](const FaultRun& run) {
         if (run.clean()) {
-          EXPECT_EQ(result.hr, S_OK);
+          EXPECT_HR(result.hr, S_OK);
           EXPECT_EQ(result.text, expected);
         } else if (run.failed == "WideCharToMultiByte") {
           // A name that cannot be converted matches nothing; a value that cannot be converted fails.
           EXPECT_TRUE(FAILED(result.hr)) << run.n;
         } else {
-          EXPECT_EQ(result.hr, E_OUTOFMEMORY) << "opportunity " << run.n << ": " << run.failed;
+          EXPECT_HR(result.hr, E_OUTOFMEMORY) << "opportunity " << run.n << ": " << run.failed;
         }
       });
   EXPECT_GT(runs, 5);

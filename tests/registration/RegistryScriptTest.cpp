@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "registration/RegistryScript.h"
+#include "support/HResult.h"
 #include "support/Platform.h"
 #include "support/ScratchKey.h"
 #include "support/RegistryDump.h"
@@ -38,7 +39,7 @@ class ScriptTest : public testing::Test {
 using Lines = std::vector<std::string>;
 
 TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
-  ASSERT_EQ(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF9Af0"
+  ASSERT_HR(Register("Top = s 'Default' { val Text = s 'It''s' val Number = d 42 val Bytes = b 0aFF9Af0"
                      " Child { Grand = S x } }"),
             S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Top", "\\Top|@=S:Default", "\\Top|Bytes=B:0aff9af0", "\\Top|Number=D:42",
@@ -50,18 +51,18 @@ TEST_F(ScriptTest, RegisterWritesKeysAndValuesOfEveryType) {
 // key name, a value name or a value it is never taken for a separator.
 TEST_F(ScriptTest, DoubleByteNamesAreTakenWhole) {
   if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
-  ASSERT_EQ(Register("\x83\x5C\x83\x74\x83\x67 = s 'a\x83\x5C" "b' { val '\x83\x5C' = s x }"), S_OK);
+  ASSERT_HR(Register("\x83\x5C\x83\x74\x83\x67 = s 'a\x83\x5C" "b' { val '\x83\x5C' = s x }"), S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\\x83\x5C\x83\x74\x83\x67", "\\\x83\x5C\x83\x74\x83\x67|@=S:a\x83\x5C" "b",
                                "\\\x83\x5C\x83\x74\x83\x67|\x83\x5C=S:x"}));
-  ASSERT_EQ(Unregister("\x83\x5C\x83\x74\x83\x67"), S_OK);
+  ASSERT_HR(Unregister("\x83\x5C\x83\x74\x83\x67"), S_OK);
   EXPECT_EQ(Contents(), Lines{});
 }
 
 TEST_F(ScriptTest, RegisteringTwiceEqualsOnce) {
   const std::string body = "A = s one { val V = s two B { C = s three } } D";
-  ASSERT_EQ(Register(body), S_OK);
+  ASSERT_HR(Register(body), S_OK);
   Lines once = Contents();
-  ASSERT_EQ(Register(body), S_OK);
+  ASSERT_HR(Register(body), S_OK);
   EXPECT_EQ(Contents(), once);
 }
 
@@ -69,7 +70,7 @@ TEST_F(ScriptTest, ForceRemoveClearsWhatAnEarlierRegistrationLeft) {
   SetString("Class", "Old", "value");
   Create("Class\\OldChild\\Deep");
   SetString("Plain", "Old", "value");
-  ASSERT_EQ(Register("ForceRemove Class = s new { Fresh } Plain { Fresh }"), S_OK);
+  ASSERT_HR(Register("ForceRemove Class = s new { Fresh } Plain { Fresh }"), S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Class", "\\Class|@=S:new", "\\Class\\Fresh", "\\Plain", "\\Plain|Old=S:value",
                                "\\Plain\\Fresh"}));
 }
@@ -77,7 +78,7 @@ TEST_F(ScriptTest, ForceRemoveClearsWhatAnEarlierRegistrationLeft) {
 TEST_F(ScriptTest, NeverDeleteKeysSurviveForceRemoveAndDelete) {
   for (const char* name : {"CLSID", "clsid", "TypeLib", "TYPELIB"}) {
     Create((std::string(name) + "\\Inner").c_str());
-    ASSERT_EQ(Register(std::string("ForceRemove ") + name + " { val Added = s yes } Delete " + name), S_OK) << name;
+    ASSERT_HR(Register(std::string("ForceRemove ") + name + " { val Added = s yes } Delete " + name), S_OK) << name;
     EXPECT_TRUE(Exists((std::string(name) + "\\Inner").c_str())) << name;
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(scratch.key(), name, 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -90,34 +91,34 @@ TEST_F(ScriptTest, NeverDeleteKeysSurviveForceRemoveAndDelete) {
 
 TEST_F(ScriptTest, DeleteRemovesATreeInRegisterModeAndIsAKeyItemWhenUnregistering) {
   Create("Gone\\Deep\\Deeper");
-  ASSERT_EQ(Register("Delete Gone = s ignored Kept"), S_OK);
+  ASSERT_HR(Register("Delete Gone = s ignored Kept"), S_OK);
   EXPECT_FALSE(Exists("Gone"));
   EXPECT_TRUE(Exists("Kept"));
   Create("Leaf");
   Create("Branch\\Child");
-  ASSERT_EQ(Unregister("Delete Leaf Delete Branch"), S_OK);
+  ASSERT_HR(Unregister("Delete Leaf Delete Branch"), S_OK);
   EXPECT_FALSE(Exists("Leaf"));
   EXPECT_TRUE(Exists("Branch\\Child")) << "a key with subkeys is kept";
   // The keywords are read as prefixes, not as the names of keys that happen to exist.
   Create("ForceRemove");
   Create("Other");
-  ASSERT_EQ(Unregister("ForceRemove Other"), S_OK);
+  ASSERT_HR(Unregister("ForceRemove Other"), S_OK);
   EXPECT_TRUE(Exists("ForceRemove"));
   EXPECT_FALSE(Exists("Other"));
 }
 
 TEST_F(ScriptTest, BlockAfterAValueBelongsToTheLatestKey) {
-  ASSERT_EQ(Register("Key val V = s x { Sub }"), S_OK);
+  ASSERT_HR(Register("Key val V = s x { Sub }"), S_OK);
   EXPECT_TRUE(Exists("Key\\Sub"));
 }
 
 TEST_F(ScriptTest, BackslashInAKeyNameFailsInBothModes) {
   Create("A\\B");
-  EXPECT_EQ(Register("ForceRemove 'A\\B'"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("ForceRemove 'A\\B'"), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("A\\B")) << "nothing is removed before the check";
-  EXPECT_EQ(Register("Delete A\\B"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register("A\\B = s x"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Unregister("A\\B"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Delete A\\B"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("A\\B = s x"), DISP_E_EXCEPTION);
+  EXPECT_HR(Unregister("A\\B"), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("A\\B"));
 }
 
@@ -154,14 +155,14 @@ TEST_F(ScriptTest, EmptyKeyNameFailsInEveryFormAndRemovesNothing) {
   };
   for (const auto& c : cases) {
     fill();
-    EXPECT_EQ(Run(c.body, c.registering), DISP_E_EXCEPTION) << (c.registering ? "register " : "unregister ") << c.body;
+    EXPECT_HR(Run(c.body, c.registering), DISP_E_EXCEPTION) << (c.registering ? "register " : "unregister ") << c.body;
     EXPECT_EQ(Contents(), before) << (c.registering ? "register " : "unregister ") << c.body;
   }
 #ifndef _WIN32
   // Directly beneath a root key, natively only: a slip here under Wine would empty the prefix's key.
   CreateKeyForTest(HKEY_CLASSES_ROOT, "CLSID\\Probe");
   RegistryScript script(&map);
-  EXPECT_EQ(script.Run("HKCR { Delete '' }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run("HKCR { Delete '' }", TRUE), DISP_E_EXCEPTION);
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\Probe"));
 #endif
 }
@@ -186,7 +187,7 @@ TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
     HRESULT hr = Run(c.body, c.registering);
     EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
     testhooks::ClearFaults();
-    EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.what;
+    EXPECT_HR(hr, DISP_E_EXCEPTION) << c.what;
     EXPECT_EQ(Contents(), c.after) << c.what;
   }
 }
@@ -195,45 +196,45 @@ TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
 TEST_F(ScriptTest, KeywordsMatchInAnyCase) {
   SetString("Old", "Stale", "x");
   Create("Gone\\Deep");
-  ASSERT_EQ(Register("forceremove Old { Fresh } delete Gone NOREMOVE Kept vAL V = s x"), S_OK);
+  ASSERT_HR(Register("forceremove Old { Fresh } delete Gone NOREMOVE Kept vAL V = s x"), S_OK);
   EXPECT_EQ(Contents(), (Lines{"|V=S:x", "\\Kept", "\\Old", "\\Old\\Fresh"}));
-  ASSERT_EQ(Unregister("NOREMOVE Kept"), S_OK);
+  ASSERT_HR(Unregister("NOREMOVE Kept"), S_OK);
   EXPECT_TRUE(Exists("Kept"));
 }
 
 // Only tab, line feed, carriage return and space separate tokens.
 TEST_F(ScriptTest, VerticalTabAndFormFeedStayInsideAToken) {
-  ASSERT_EQ(Register("A\vB = s 'x' C\fD"), S_OK);
+  ASSERT_HR(Register("A\vB = s 'x' C\fD"), S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\A\vB", "\\A\vB|@=S:x", "\\C\fD"}));
 }
 
 TEST_F(ScriptTest, BraceTokens) {
-  ASSERT_EQ(Register("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640} = s x { {Inner} }"), S_OK);
+  ASSERT_HR(Register("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640} = s x { {Inner} }"), S_OK);
   EXPECT_TRUE(Exists("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}\\{Inner}"));
   // A quoted "}" closes the block like a bare one.
-  EXPECT_EQ(Register("Quoted { Inside '}' After"), S_OK);
+  EXPECT_HR(Register("Quoted { Inside '}' After"), S_OK);
   EXPECT_TRUE(Exists("Quoted\\Inside"));
   EXPECT_TRUE(Exists("After"));
 }
 
 TEST_F(ScriptTest, QuotedTokens) {
-  ASSERT_EQ(Register("'Two Words' = s 'a ''quoted'' {text} = %%' { val '' = s '' val 'x y' = s '''' }"
+  ASSERT_HR(Register("'Two Words' = s 'a ''quoted'' {text} = %%' { val '' = s '' val 'x y' = s '''' }"
                      " 'NoRemove' Marked"),
             S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Marked", "\\Two Words", "\\Two Words|@=S:", "\\Two Words|x y=S:'"}));
-  EXPECT_EQ(Register("Open = s 'no end"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Open = s 'no end"), DISP_E_EXCEPTION);
   // A closing brace whose quote never closes ends no block.
-  EXPECT_EQ(RegistryScript(&map).Run("HKCU { '}", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(RegistryScript(&map).Run("HKCU { '}", TRUE), DISP_E_EXCEPTION);
 }
 
 TEST_F(ScriptTest, TokenAndValueNameLimits) {
   const std::string long4094(4094, 't'), long4095(4095, 't');
-  EXPECT_EQ(Register("Tokens { val A = s '" + long4094 + "' }"), S_OK);
-  EXPECT_EQ(Register("Tokens { val B = s '" + long4095 + "' }"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register("Tokens { val C = s " + long4095 + " }"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Tokens { val A = s '" + long4094 + "' }"), S_OK);
+  EXPECT_HR(Register("Tokens { val B = s '" + long4095 + "' }"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Tokens { val C = s " + long4095 + " }"), DISP_E_EXCEPTION);
   const std::string name259(259, 'n'), name260(260, 'n');
-  EXPECT_EQ(Register("Names { val " + name259 + " = s x }"), S_OK);
-  EXPECT_EQ(Register("Names { val '" + name260 + "' = s x }"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Names { val " + name259 + " = s x }"), S_OK);
+  EXPECT_HR(Register("Names { val '" + name260 + "' = s x }"), DISP_E_EXCEPTION);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(scratch.key(), "Tokens", 0, KEY_READ, &key), ERROR_SUCCESS);
   DWORD size = 0;
@@ -246,17 +247,17 @@ TEST_F(ScriptTest, TokenAndValueNameLimits) {
 }
 
 TEST_F(ScriptTest, ValueWithoutAssignmentOrWithABadTypeFails) {
-  EXPECT_EQ(Register("val Name Next"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register("Key = x 1"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register("Key = s"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register("Key = b 123"), E_FAIL);
-  EXPECT_EQ(Unregister("val Name Next"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("val Name Next"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Key = x 1"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Key = s"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Key = b 123"), E_FAIL);
+  EXPECT_HR(Unregister("val Name Next"), DISP_E_EXCEPTION);
 }
 
 TEST_F(ScriptTest, UnregisterReadsTheBlockOfAnAbsentKeyAndGoesOnWithItsSiblings) {
   Create("Absent2");  // named inside the absent key's block: never looked at there
   Create("After");
-  ASSERT_EQ(Unregister("Absent = s x { Absent2 { val V = q 1 } } After"), S_OK);
+  ASSERT_HR(Unregister("Absent = s x { Absent2 { val V = q 1 } } After"), S_OK);
   EXPECT_TRUE(Exists("Absent2"));
   EXPECT_FALSE(Exists("After"));
 }
@@ -267,7 +268,7 @@ TEST_F(ScriptTest, UnregisterDecidesByWhatIsLeftInTheKey) {
   Create("WithSubkey\\Unlisted");
   SetString("Listed", "V", "x");
   Create("Listed\\Child");
-  ASSERT_EQ(Unregister("DefaultOnly NamedOnly = s x WithSubkey { Other } Listed { val V = s x Child }"), S_OK);
+  ASSERT_HR(Unregister("DefaultOnly NamedOnly = s x WithSubkey { Other } Listed { val V = s x Child }"), S_OK);
   EXPECT_FALSE(Exists("DefaultOnly"));
   EXPECT_FALSE(Exists("NamedOnly")) << "a key with an unlisted named value goes with it";
   EXPECT_TRUE(Exists("WithSubkey\\Unlisted"));
@@ -277,7 +278,7 @@ TEST_F(ScriptTest, UnregisterDecidesByWhatIsLeftInTheKey) {
 TEST_F(ScriptTest, UnregisterKeepsNoRemoveAndDeletesTheNextSibling) {
   Create("Marked");
   Create("Next");
-  ASSERT_EQ(Unregister("NoRemove Marked Next"), S_OK);
+  ASSERT_HR(Unregister("NoRemove Marked Next"), S_OK);
   EXPECT_TRUE(Exists("Marked"));
   EXPECT_FALSE(Exists("Next"));
 }
@@ -285,17 +286,17 @@ TEST_F(ScriptTest, UnregisterKeepsNoRemoveAndDeletesTheNextSibling) {
 TEST_F(ScriptTest, UnregisterTakesABraceNamedKeyAfterAKeyItemAsAKeyName) {
   Create("Plain");
   Create("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}");
-  ASSERT_EQ(Unregister("Plain {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"), S_OK);
+  ASSERT_HR(Unregister("Plain {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"), S_OK);
   EXPECT_FALSE(Exists("Plain"));
   EXPECT_FALSE(Exists("{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"));
 }
 
 TEST_F(ScriptTest, UnregisterDeletesNamedValuesWithoutCheckingTheirType) {
-  ASSERT_EQ(Register("Key { val Listed = s x val Other = s y Sub }"), S_OK);
-  ASSERT_EQ(Unregister("Key { val Listed = q whatever Sub }"), S_OK);
+  ASSERT_HR(Register("Key { val Listed = s x val Other = s y Sub }"), S_OK);
+  ASSERT_HR(Unregister("Key { val Listed = q whatever Sub }"), S_OK);
   EXPECT_FALSE(Exists("Key")) << "its last named value goes with the key";
-  ASSERT_EQ(Register("Key = s d { val Listed = s x Sub }"), S_OK);
-  ASSERT_EQ(Unregister("Key = s d { val Listed = z 1 }"), S_OK);
+  ASSERT_HR(Register("Key = s d { val Listed = s x Sub }"), S_OK);
+  ASSERT_HR(Unregister("Key = s d { val Listed = z 1 }"), S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Key", "\\Key|@=S:d", "\\Key\\Sub"}));
 }
 
@@ -303,31 +304,31 @@ TEST_F(ScriptTest, RegisterThenUnregisterLeavesNothing) {
   const std::string body =
       "ForceRemove Top = s t { val A = s a val B = d 1 Mid { val C = b 00 Leaf = s l } Second } NoRemove Keep";
   Create("Keep");
-  ASSERT_EQ(Register(body), S_OK);
-  ASSERT_EQ(Unregister(body), S_OK);
+  ASSERT_HR(Register(body), S_OK);
+  ASSERT_HR(Unregister(body), S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Keep"}));
 }
 
 TEST_F(ScriptTest, EmptyTextIsNothingAndWhiteSpaceAloneFails) {
   RegistryScript script(&map);
-  EXPECT_EQ(script.Run("", TRUE), S_OK);
-  EXPECT_EQ(script.Run("", FALSE), S_OK);
-  EXPECT_EQ(script.Run(" \t\r\n", TRUE), DISP_E_EXCEPTION);
-  EXPECT_EQ(script.Run(" \t\r\n", FALSE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run("", TRUE), S_OK);
+  EXPECT_HR(script.Run("", FALSE), S_OK);
+  EXPECT_HR(script.Run(" \t\r\n", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run(" \t\r\n", FALSE), DISP_E_EXCEPTION);
 }
 
 TEST_F(ScriptTest, RootBlocks) {
   RegistryScript script(&map);
   const std::string leaf = LeafOf(scratch.path());
   const std::string inner = "{ NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf + "' { ";
-  EXPECT_EQ(script.Run(("hkey_current_USER " + inner + "Long } } } }").c_str(), TRUE), S_OK);
-  EXPECT_EQ(script.Run(("hkcu {anything " + inner.substr(2) + "Short } } } }").c_str(), TRUE), S_OK);
+  EXPECT_HR(script.Run(("hkey_current_USER " + inner + "Long } } } }").c_str(), TRUE), S_OK);
+  EXPECT_HR(script.Run(("hkcu {anything " + inner.substr(2) + "Short } } } }").c_str(), TRUE), S_OK);
   EXPECT_TRUE(Exists("Long"));
   EXPECT_TRUE(Exists("Short"));
-  EXPECT_EQ(script.Run("HKCU{ }", TRUE), DISP_E_EXCEPTION);
-  EXPECT_EQ(script.Run("HKXX { }", TRUE), DISP_E_EXCEPTION);
-  EXPECT_EQ(script.Run("HKCU Software { }", TRUE), DISP_E_EXCEPTION);
-  EXPECT_EQ(script.Run("HKCU", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run("HKCU{ }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run("HKXX { }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run("HKCU Software { }", TRUE), DISP_E_EXCEPTION);
+  EXPECT_HR(script.Run("HKCU", TRUE), DISP_E_EXCEPTION);
 }
 
 TEST_F(ScriptTest, AFailedSecondRootBlockIsTakenBackAlone) {
@@ -336,7 +337,7 @@ TEST_F(ScriptTest, AFailedSecondRootBlockIsTakenBackAlone) {
   auto block = [&](const std::string& body) {
     return "HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf + "' { " + body + " } } } }\r\n";
   };
-  EXPECT_EQ(script.Run((block("First { val V = s 1 }") + block("Second { val V = s 2 } Third = x bad")).c_str(), TRUE),
+  EXPECT_HR(script.Run((block("First { val V = s 1 }") + block("Second { val V = s 2 } Third = x bad")).c_str(), TRUE),
             DISP_E_EXCEPTION);
   EXPECT_EQ(Contents(), (Lines{"\\First", "\\First|V=S:1"}));
 }
@@ -344,7 +345,7 @@ TEST_F(ScriptTest, AFailedSecondRootBlockIsTakenBackAlone) {
 TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
   RegistryScript script(&map);
   const std::string leaf = LeafOf(scratch.path());
-  EXPECT_EQ(script.Run(("HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf +
+  EXPECT_HR(script.Run(("HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf +
                         "' { Made { Inner } } } }").c_str(),
                        TRUE),
             DISP_E_EXCEPTION);
@@ -352,11 +353,11 @@ TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
 }
 
 TEST_F(ScriptTest, ExpansionFailuresComeFirst) {
-  ASSERT_EQ(map.Add(L"Value", L"expanded"), S_OK);
-  EXPECT_EQ(Register("Key = s '%VALUE%'"), S_OK);
+  ASSERT_HR(map.Add(L"Value", L"expanded"), S_OK);
+  EXPECT_HR(Register("Key = s '%VALUE%'"), S_OK);
   EXPECT_EQ(Contents(), (Lines{"\\Key", "\\Key|@=S:expanded"}));
-  EXPECT_EQ(Register("Other = s '%Missing%'"), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register("Other = s '%A_name_that_is_longer_than_31_bytes%'"), E_FAIL);
+  EXPECT_HR(Register("Other = s '%Missing%'"), DISP_E_EXCEPTION);
+  EXPECT_HR(Register("Other = s '%A_name_that_is_longer_than_31_bytes%'"), E_FAIL);
   EXPECT_FALSE(Exists("Other"));
 }
 
@@ -369,15 +370,15 @@ TEST_F(ScriptTest, NestingIsBounded) {
     return text;
   };
   const int free = RegistryScript::kMaxBlockDepth - 4;
-  EXPECT_EQ(Unregister(nested(free)), S_OK);
-  EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
-  EXPECT_EQ(Unregister(nested(100000)), DISP_E_EXCEPTION);
-  EXPECT_EQ(Register(nested(40)), S_OK);
-  EXPECT_EQ(Register(nested(free)), S_OK);
-  EXPECT_EQ(Register(nested(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_HR(Unregister(nested(free)), S_OK);
+  EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_HR(Unregister(nested(100000)), DISP_E_EXCEPTION);
+  EXPECT_HR(Register(nested(40)), S_OK);
+  EXPECT_HR(Register(nested(free)), S_OK);
+  EXPECT_HR(Register(nested(free + 1)), DISP_E_EXCEPTION);
   // The chain of keys that the first of these left is walked down to the block past the limit,
   // where the walk stops: the keys above it are not removed.
-  EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("K"));
 }
 

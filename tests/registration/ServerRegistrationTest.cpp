@@ -15,6 +15,7 @@
 #include "registration/RegistryResource.h"
 #include "registration/ServerRegistration.h"
 #include "support/FaultSweep.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
@@ -174,7 +175,7 @@ class ServerRegistration : public testing::Test {
 
 TEST_F(ServerRegistration, RegisterWritesExactlyTheClassEntriesAndTheTypeLibrary) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   ExpectRegisteredAt(ProductDllPath());
   if constexpr (testhooks::kPlatformHooks) {
     // The layer's registry started empty: nothing else was written anywhere.
@@ -189,9 +190,9 @@ TEST_F(ServerRegistration, RegisterWritesExactlyTheClassEntriesAndTheTypeLibrary
 
 TEST_F(ServerRegistration, RegisteringTwiceLeavesWhatRegisteringOnceLeaves) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   std::vector<std::string> once = DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str());
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str()), once);
   ExpectRegisteredAt(ProductDllPath());
 }
@@ -203,32 +204,32 @@ TEST_F(ServerRegistration, RegisteringOverAnOlderRegistrationLeavesOnlyTheTableB
   SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), nullptr, "C:\\Old\\ZAVAbout.dll");
   SetStringForTest(HKEY_CLASSES_ROOT, kClassKey.c_str(), "Old", "x");
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   ExpectRegisteredAt(ProductDllPath());
 }
 
 TEST_F(ServerRegistration, UnregisterRemovesEveryEntryAndKeepsClsid) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
-  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
+  EXPECT_HR(DllUnregisterServer(), S_OK);
   EXPECT_TRUE(NothingRegistered()) << "left: " << ::testing::PrintToString(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str()));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
-  EXPECT_EQ(DllUnregisterServer(), S_OK) << "once more, with nothing left to remove";
+  EXPECT_HR(DllUnregisterServer(), S_OK) << "once more, with nothing left to remove";
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
 }
 
 TEST_F(ServerRegistration, UnregisterIsSOkWhenNeverRegistered) {
   LoadedLibrary library;
-  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_HR(DllUnregisterServer(), S_OK);
   EXPECT_TRUE(NothingRegistered());
 }
 
 TEST_F(ServerRegistration, UnregisterWithTheScriptsKeysGoneStillRemovesTheTypeLibrary) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   for (const std::string& key : {std::string(kProgId), std::string(kIndependentProgId), kClassKey})
     RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
-  EXPECT_EQ(DllUnregisterServer(), S_OK);
+  EXPECT_HR(DllUnregisterServer(), S_OK);
   EXPECT_TRUE(NothingRegistered());
 }
 
@@ -252,7 +253,7 @@ TEST_F(ServerRegistration, AStandardUserChangesNothing) {
   };
   for (const Case& c : cases) {
     RemoveRegistration();
-    if (c.registeredBefore) ASSERT_EQ(DllRegisterServer(), S_OK) << c.what;
+    if (c.registeredBefore) ASSERT_HR(DllRegisterServer(), S_OK) << c.what;
     const std::vector<std::string> before = DumpTree(HKEY_LOCAL_MACHINE, "");
     const testhooks::Counters opened = testhooks::ReadCounters();
     testhooks::SetStandardUser(true);
@@ -272,9 +273,9 @@ TEST_F(ServerRegistration, ASingleQuoteInTheFolderIsRecordedOnce) {
   if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), "O'Neill's Tools\\ZAVAbout.dll");
   {
     LoadedLibrary library(module);
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_HR(DllRegisterServer(), S_OK);
     ExpectRegisteredAt(module);
-    EXPECT_EQ(DllUnregisterServer(), S_OK);
+    EXPECT_HR(DllUnregisterServer(), S_OK);
   }
   EXPECT_TRUE(NothingRegistered());
 }
@@ -411,15 +412,15 @@ TEST_F(ModuleWithoutTypeLibrary, TheTlbFileBesideItIsRegisteredWithItsPathAndDir
 
   BSTR path = nullptr;
   ITypeLib* typeLib = nullptr;
-  ASSERT_EQ(LoadModuleTypeLibrary(&state, &path, &typeLib), S_OK);
+  ASSERT_HR(LoadModuleTypeLibrary(&state, &path, &typeLib), S_OK);
   ASSERT_NE(typeLib, nullptr);
   EXPECT_EQ(Narrow(path), files_.PathOf("Plain.tlb"));
   typeLib->Release();
   SysFreeString(path);
 
-  ASSERT_EQ(RegisterModuleTypeLibrary(&state), S_OK);
+  ASSERT_HR(RegisterModuleTypeLibrary(&state), S_OK);
   EXPECT_EQ(TypeLibDump(), TypeLibEntries(files_.PathOf("Plain.tlb"), files_.directory()));
-  EXPECT_EQ(UnregisterModuleTypeLibrary(&state), S_OK);
+  EXPECT_HR(UnregisterModuleTypeLibrary(&state), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
 }
 
@@ -453,7 +454,7 @@ TEST(ModuleTypeLibrary, PathWithoutAnyDotGetsTlbAppended) {
   ModuleState state = RecordWithTypeLibraryIn(module);
   BSTR path = nullptr;
   ITypeLib* typeLib = nullptr;
-  EXPECT_EQ(LoadModuleTypeLibrary(&state, &path, &typeLib), S_OK);
+  EXPECT_HR(LoadModuleTypeLibrary(&state, &path, &typeLib), S_OK);
   EXPECT_EQ(Narrow(path), directory + "\\Plain.tlb");
   if (typeLib) typeLib->Release();
   SysFreeString(path);
@@ -473,25 +474,25 @@ TEST_F(ModuleWithoutTypeLibrary, WithoutATlbFileTheSecondLoadsFailureIsReported)
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
   EXPECT_EQ(path, nullptr);
   EXPECT_EQ(typeLib, nullptr);
-  EXPECT_EQ(RegisterModuleTypeLibrary(&state), hr);
+  EXPECT_HR(RegisterModuleTypeLibrary(&state), hr);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
-  EXPECT_EQ(UnregisterModuleTypeLibrary(&state), hr);
+  EXPECT_HR(UnregisterModuleTypeLibrary(&state), hr);
 }
 
 // Unregistration goes on when the type library cannot be loaded: the class's entries still go.
 TEST_F(ModuleWithoutTypeLibrary, UnregisterWithoutALoadableTypeLibraryIsSOk) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   ModuleState state = RecordWithTypeLibraryIn(module_);
-  EXPECT_EQ(UnregisterClassTable(&state, kWithTypeLibrary), S_OK);
+  EXPECT_HR(UnregisterClassTable(&state, kWithTypeLibrary), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str())) << "the library's own registration stays";
 }
 
 TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {
-  EXPECT_EQ(RegisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
-  EXPECT_EQ(UnregisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
+  EXPECT_HR(RegisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
+  EXPECT_HR(UnregisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
 }
 
 #ifndef _WIN32
@@ -523,10 +524,10 @@ class OleAutWithoutUnRegisterTypeLib {
 
 TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibraryStays) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   {
     OleAutWithoutUnRegisterTypeLib oleAut;
-    EXPECT_EQ(DllUnregisterServer(), S_OK);
+    EXPECT_HR(DllUnregisterServer(), S_OK);
   }
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
@@ -548,23 +549,23 @@ HRESULT LoaderFailure(const std::string& call) {
 TEST_F(ServerRegistration, RegisterFaultSweepReportsFailuresAndLeaksNothing) {
   LoadedLibrary library;
   // Binds oleaut32 first: the library keeps that one reference for its life.
-  ASSERT_EQ(DllRegisterServer(), S_OK);
-  ASSERT_EQ(DllUnregisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllUnregisterServer(), S_OK);
   HRESULT hr = S_OK;
   int failures = 0;
   int runs = SweepFaults([&] { hr = DllRegisterServer(); },
                          [&](const FaultRun& run) {
                            if (run.clean()) {
-                             EXPECT_EQ(hr, S_OK);
+                             EXPECT_HR(hr, S_OK);
                              ExpectRegisteredAt(ProductDllPath());
                            } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
                              // The script was never read: that must be reported, as the loader's error.
                              EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
                              if (LoaderFailure(run.failed) != S_OK) {
-                               EXPECT_EQ(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+                               EXPECT_HR(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
                              }
                            } else if (run.failed == "RegisterTypeLib") {
-                             EXPECT_EQ(hr, TYPE_E_REGISTRYACCESS);
+                             EXPECT_HR(hr, TYPE_E_REGISTRYACCESS);
                            }
                            failures += FAILED(hr);
                            RemoveRegistration();
@@ -576,16 +577,16 @@ TEST_F(ServerRegistration, RegisterFaultSweepReportsFailuresAndLeaksNothing) {
 
 TEST_F(ServerRegistration, UnregisterFaultSweepIsAlwaysSOkAndLeaksNothing) {
   LoadedLibrary library;
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_HR(DllRegisterServer(), S_OK);
   HRESULT hr = E_FAIL;
   int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
                          [&](const FaultRun& run) {
-                           EXPECT_EQ(hr, S_OK) << run.n << " " << run.failed;
+                           EXPECT_HR(hr, S_OK) << run.n << " " << run.failed;
                            if (run.clean()) {
                              EXPECT_TRUE(NothingRegistered());
                            }
                            RemoveRegistration();
-                           EXPECT_EQ(DllRegisterServer(), S_OK);
+                           EXPECT_HR(DllRegisterServer(), S_OK);
                          });
   RecordProperty("runs", runs);
   EXPECT_GT(runs, 50);

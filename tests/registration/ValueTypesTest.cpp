@@ -7,6 +7,7 @@
 
 #include "platform/testhooks.h"
 #include "registration/ValueTypes.h"
+#include "support/HResult.h"
 #include "support/Platform.h"
 #include "support/ScratchKey.h"
 
@@ -74,7 +75,7 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
     std::string name = "Value" + std::to_string(index++);
     const ValueType* type = ValueTypeFromLetter(c.letter);
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(StoreValue(scratch.key(), name.c_str(), *type, c.text), c.hr) << c.letter << " " << c.text;
+    EXPECT_HR(StoreValue(scratch.key(), name.c_str(), *type, c.text), c.hr) << c.letter << " " << c.text;
     StoredValue stored = Read(scratch.key(), name.c_str());
     if (FAILED(c.hr)) {
       EXPECT_EQ(stored.rc, ERROR_FILE_NOT_FOUND) << "nothing is stored for " << c.text;
@@ -88,7 +89,7 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
 
 TEST(StoreValue, NullNameIsTheDefaultValue) {
   ScratchKey scratch;
-  ASSERT_EQ(StoreValue(scratch.key(), nullptr, *ValueTypeFromLetter("S"), "default"), S_OK);
+  ASSERT_HR(StoreValue(scratch.key(), nullptr, *ValueTypeFromLetter("S"), "default"), S_OK);
   StoredValue stored = Read(scratch.key(), "");
   ASSERT_EQ(stored.rc, ERROR_SUCCESS);
   EXPECT_EQ(stored.data.size(), 8u);

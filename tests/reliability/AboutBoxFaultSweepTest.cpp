@@ -16,6 +16,7 @@
 #include "platform/testhooks.h"
 #include "support/AboutPanelDouble.h"
 #include "support/FaultSweep.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
@@ -107,7 +108,7 @@ BOOL CALLBACK KeepPage(HPROPSHEETPAGE page, LPARAM pages) {
 TEST(FaultSweep, AddPagesAnswersSOkAndEveryPageItGaveCanBeDestroyed) {
   LoadedLibrary library;
   void* out = nullptr;
-  ASSERT_EQ(CreateZAVExtension(nullptr, IID_IShellPropSheetExt, &out), S_OK);
+  ASSERT_HR(CreateZAVExtension(nullptr, IID_IShellPropSheetExt, &out), S_OK);
   IShellPropSheetExt* extension = static_cast<IShellPropSheetExt*>(out);
   HRESULT hr = E_FAIL;
   std::vector<HPROPSHEETPAGE> pages;
@@ -119,7 +120,7 @@ TEST(FaultSweep, AddPagesAnswersSOkAndEveryPageItGaveCanBeDestroyed) {
         for (HPROPSHEETPAGE page : pages) DestroyPropertySheetPage(page);
       },
       [&](const FaultRun& run) {
-        EXPECT_EQ(hr, S_OK) << "opportunity " << run.n << " (" << run.failed << ")";
+        EXPECT_HR(hr, S_OK) << "opportunity " << run.n << " (" << run.failed << ")";
         EXPECT_LE(pages.size(), 1u);
         EXPECT_EQ(ReadLockCount(activeModule), locks) << "opportunity " << run.n << " (" << run.failed << ")";
         if (run.clean()) {
@@ -144,18 +145,18 @@ TEST(FaultSweep, DllGetClassObjectCachesOnlyAWholeClassObject) {
       },
       [&](const FaultRun& run) {
         if (FAILED(hr)) {
-          EXPECT_EQ(hr, E_OUTOFMEMORY) << "opportunity " << run.n << " (" << run.failed << ")";
+          EXPECT_HR(hr, E_OUTOFMEMORY) << "opportunity " << run.n << " (" << run.failed << ")";
           EXPECT_EQ(out, nullptr) << "opportunity " << run.n << " (" << run.failed << ")";
         }
         EXPECT_EQ(ReadLockCount(activeModule), 0) << "opportunity " << run.n << " (" << run.failed << ")";
         if (run.clean()) {
-          EXPECT_EQ(hr, S_OK);
+          EXPECT_HR(hr, S_OK);
         }
       },
       // The clean run leaves the class object cached by the module, as it should.
       5000, /*lastRunMayKeep=*/true);
   EXPECT_GT(runs, 1);
-  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_HR(DllCanUnloadNow(), S_OK);
 }
 
 }  // namespace

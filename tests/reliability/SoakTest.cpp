@@ -12,6 +12,7 @@
 
 #include "module/Identifiers.h"
 #include "platform/win32.h"
+#include "support/HResult.h"
 // psapi.h needs windows.h before it.
 #include <psapi.h>
 
@@ -122,7 +123,7 @@ TEST(Soak, ClassObjectsInstancesAndPagesLeaveNothingBehind) {
   ProcessUsage early = {};
   for (int round = 1; round <= 1000; ++round) {
     ASSERT_EQ(UseTheClassOnce(getClassObject), 1) << "round " << round;
-    ASSERT_EQ(canUnloadNow(), S_OK) << "round " << round;
+    ASSERT_HR(canUnloadNow(), S_OK) << "round " << round;
     // The first hundred rounds let the platform's caches (comctl32, the heap) settle.
     if (round == 100) early = ReadUsage();
   }
@@ -141,8 +142,8 @@ TEST(Soak, RegistrationRoundsLeaveTheRegistryAsItWas) {
   ASSERT_FALSE(before.empty());
   ProcessUsage early = {};
   for (int round = 1; round <= 100; ++round) {
-    ASSERT_EQ(registerServer(), S_OK) << "round " << round;
-    ASSERT_EQ(unregisterServer(), S_OK) << "round " << round;
+    ASSERT_HR(registerServer(), S_OK) << "round " << round;
+    ASSERT_HR(unregisterServer(), S_OK) << "round " << round;
     if (round == 10) early = ReadUsage();
   }
   ExpectFlat("registration rounds 10 to 100", early, ReadUsage());

@@ -10,6 +10,7 @@
 #include "registration/RegistryScript.h"
 #include "resources/resource.h"
 #include "support/FaultSweep.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/RegistryDump.h"
 
@@ -129,7 +130,7 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
   RemoveLeftovers();
   ASSERT_TRUE(NoneLeft());
   bool clsidBefore = KeyExists(HKEY_CLASSES_ROOT, "CLSID");
-  ASSERT_EQ(RunLibraryScript(TRUE), S_OK);
+  ASSERT_HR(RunLibraryScript(TRUE), S_OK);
   EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), kProgIdEntries);
   EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), kIndependentEntries);
   EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), Sorted(kClassEntries));
@@ -137,7 +138,7 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
     EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "CLSID").size(), kClassEntries.size() + 1) << "CLSID holds the class alone";
   }
 
-  ASSERT_EQ(RunLibraryScript(TRUE), S_OK) << "a second registration";
+  ASSERT_HR(RunLibraryScript(TRUE), S_OK) << "a second registration";
   EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), kProgIdEntries);
   EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), kIndependentEntries);
   EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), Sorted(kClassEntries));
@@ -146,21 +147,21 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Obsolete\\Deeper").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Programmable").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, C.c_str(), "Old", "x");
-  ASSERT_EQ(RunLibraryScript(TRUE), S_OK);
+  ASSERT_HR(RunLibraryScript(TRUE), S_OK);
   EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), Sorted(kClassEntries));
 
-  ASSERT_EQ(RunLibraryScript(FALSE), S_OK);
+  ASSERT_HR(RunLibraryScript(FALSE), S_OK);
   EXPECT_TRUE(NoneLeft());
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID")) << "CLSID is NoRemove";
-  EXPECT_EQ(RunLibraryScript(FALSE), S_OK) << "unregistering what is not there";
+  EXPECT_HR(RunLibraryScript(FALSE), S_OK) << "unregistering what is not there";
   RemoveLeftovers();
 }
 
 #ifndef _WIN32
 TEST(LibraryScript, UnregisterKeepsAClassKeyThatOthersAddedTo) {
-  ASSERT_EQ(RunLibraryScript(TRUE), S_OK);
+  ASSERT_HR(RunLibraryScript(TRUE), S_OK);
   CreateKeyForTest(HKEY_CLASSES_ROOT, (C + "\\InprocServer32\\Foreign").c_str());
-  ASSERT_EQ(RunLibraryScript(FALSE), S_OK);
+  ASSERT_HR(RunLibraryScript(FALSE), S_OK);
   EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kClassKey),
             (std::vector<std::string>{C, C + "|@=S:ZAVExtension Class", C + "\\InprocServer32",
                                       C + "\\InprocServer32|@=S:" + kModule, C + "\\InprocServer32\\Foreign"}))
@@ -180,7 +181,7 @@ void ExpectPartsResult(const FaultRun& run, HRESULT hr) {
   else if (what == "WideCharToMultiByte")
     EXPECT_TRUE(FAILED(hr)) << run.n << " " << what;
   else
-    EXPECT_EQ(hr, E_OUTOFMEMORY) << run.n << " " << what;
+    EXPECT_HR(hr, E_OUTOFMEMORY) << run.n << " " << what;
 }
 
 // Every allocation and registry call of a registration failing in turn: the failure is reported
@@ -190,7 +191,7 @@ TEST(LibraryScriptFaults, RegisterReportsEveryFailureAndLeaksNothing) {
   int runs = SweepFaults([&] { hr = RunLibraryScript(TRUE); },
                          [&](const FaultRun& run) {
                            if (run.clean()) {
-                             EXPECT_EQ(hr, S_OK);
+                             EXPECT_HR(hr, S_OK);
                              EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), kIndependentEntries);
                            } else {
                              ExpectPartsResult(run, hr);
@@ -201,18 +202,18 @@ TEST(LibraryScriptFaults, RegisterReportsEveryFailureAndLeaksNothing) {
 }
 
 TEST(LibraryScriptFaults, UnregisterReportsEveryFailureAndLeaksNothing) {
-  ASSERT_EQ(RunLibraryScript(TRUE), S_OK);
+  ASSERT_HR(RunLibraryScript(TRUE), S_OK);
   HRESULT hr = S_OK;
   int runs = SweepFaults([&] { hr = RunLibraryScript(FALSE); },
                          [&](const FaultRun& run) {
                            if (run.clean()) {
-                             EXPECT_EQ(hr, S_OK);
+                             EXPECT_HR(hr, S_OK);
                              EXPECT_TRUE(NoneLeft());
                            } else {
                              ExpectPartsResult(run, hr);
                            }
                            RemoveLeftovers();
-                           EXPECT_EQ(RunLibraryScript(TRUE), S_OK);
+                           EXPECT_HR(RunLibraryScript(TRUE), S_OK);
                          });
   EXPECT_GT(runs, 50);
 }
@@ -222,12 +223,12 @@ TEST(ScriptFaults, NumbersAndBytesReportEveryFailureAndLeakNothing) {
   ReplacementMap map;
   RegistryScript script(&map);
   // Binds OLEAUT32 before the sweep: that module stays loaded for the life of the library.
-  ASSERT_EQ(script.Run(text, TRUE), S_OK);
+  ASSERT_HR(script.Run(text, TRUE), S_OK);
   HRESULT hr = S_OK;
   SweepFaults([&] { hr = script.Run(text, TRUE); },
               [&](const FaultRun& run) {
                 if (run.clean())
-                  EXPECT_EQ(hr, S_OK);
+                  EXPECT_HR(hr, S_OK);
                 else
                   ExpectPartsResult(run, hr);
               });

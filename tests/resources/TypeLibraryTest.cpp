@@ -5,6 +5,7 @@
 
 #include "module/Identifiers.h"
 #include "module/OleAut.h"
+#include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 
@@ -30,7 +31,7 @@ class TypeLibraryTest : public testing::Test {
  protected:
   void SetUp() override {
     HRESULT hr = LoadTypeLib(ProductDllPathWide().text, &library_);
-    ASSERT_EQ(hr, S_OK) << std::hex << hr;
+    ASSERT_HR(hr, S_OK) << std::hex << hr;
   }
   void TearDown() override {
     if (library_) library_->Release();
@@ -39,7 +40,7 @@ class TypeLibraryTest : public testing::Test {
     BSTR nameText = nullptr;
     BSTR docText = nullptr;
     DWORD context = 7;
-    ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &nameText, &docText, &context, nullptr), S_OK);
+    ASSERT_HR(info->GetDocumentation(MEMBERID_NIL, &nameText, &docText, &context, nullptr), S_OK);
     EXPECT_EQ(Narrow(nameText), name);
     EXPECT_EQ(Narrow(docText), docString);
     EXPECT_EQ(context, 0u);
@@ -52,7 +53,7 @@ class TypeLibraryTest : public testing::Test {
 
 TEST_F(TypeLibraryTest, LibraryAttributes) {
   TLIBATTR* attributes = nullptr;
-  ASSERT_EQ(library_->GetLibAttr(&attributes), S_OK);
+  ASSERT_HR(library_->GetLibAttr(&attributes), S_OK);
   EXPECT_TRUE(IsEqualGUID(attributes->guid, LIBID_ZAVABOUTLib));
   EXPECT_EQ(attributes->wMajorVerNum, 1);
   EXPECT_EQ(attributes->wMinorVerNum, 0);
@@ -64,7 +65,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
   BSTR doc = nullptr;
   BSTR helpFile = reinterpret_cast<BSTR>(1);
   DWORD context = 7;
-  ASSERT_EQ(library_->GetDocumentation(-1, &name, &doc, &context, &helpFile), S_OK);
+  ASSERT_HR(library_->GetDocumentation(-1, &name, &doc, &context, &helpFile), S_OK);
   EXPECT_EQ(Narrow(name), "ZAVABOUTLib");
   EXPECT_EQ(Narrow(doc), "ZAVAbout 1.0 Type Library");
   EXPECT_EQ(helpFile, nullptr);
@@ -76,9 +77,9 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
 
 TEST_F(TypeLibraryTest, CreatableClassWithTheDualInterfaceAsDefault) {
   ITypeInfo* coclass = nullptr;
-  ASSERT_EQ(library_->GetTypeInfoOfGuid(CLSID_ZAVExtension, &coclass), S_OK);
+  ASSERT_HR(library_->GetTypeInfoOfGuid(CLSID_ZAVExtension, &coclass), S_OK);
   TYPEATTR* attributes = nullptr;
-  ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
+  ASSERT_HR(coclass->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
   EXPECT_EQ(attributes->wTypeFlags, TYPEFLAG_FCANCREATE);
   EXPECT_EQ(attributes->cImplTypes, 1);
@@ -88,12 +89,12 @@ TEST_F(TypeLibraryTest, CreatableClassWithTheDualInterfaceAsDefault) {
 
   INT flags = 0;
   HREFTYPE reference = 0;
-  ASSERT_EQ(coclass->GetImplTypeFlags(0, &flags), S_OK);
+  ASSERT_HR(coclass->GetImplTypeFlags(0, &flags), S_OK);
   EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
-  ASSERT_EQ(coclass->GetRefTypeOfImplType(0, &reference), S_OK);
+  ASSERT_HR(coclass->GetRefTypeOfImplType(0, &reference), S_OK);
   ITypeInfo* interfaceInfo = nullptr;
-  ASSERT_EQ(coclass->GetRefTypeInfo(reference, &interfaceInfo), S_OK);
-  ASSERT_EQ(interfaceInfo->GetTypeAttr(&attributes), S_OK);
+  ASSERT_HR(coclass->GetRefTypeInfo(reference, &interfaceInfo), S_OK);
+  ASSERT_HR(interfaceInfo->GetTypeAttr(&attributes), S_OK);
   EXPECT_TRUE(IsEqualGUID(attributes->guid, IID_IZAVExtension));
   EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
   interfaceInfo->ReleaseTypeAttr(attributes);
@@ -104,7 +105,7 @@ TEST_F(TypeLibraryTest, CreatableClassWithTheDualInterfaceAsDefault) {
 
 TEST_F(TypeLibraryTest, DualInterfaceFunctionsAreIDispatchs) {
   ITypeInfo* info = nullptr;
-  ASSERT_EQ(library_->GetTypeInfoOfGuid(IID_IZAVExtension, &info), S_OK);
+  ASSERT_HR(library_->GetTypeInfoOfGuid(IID_IZAVExtension, &info), S_OK);
   const struct {
     const char* name;
     MEMBERID id;
@@ -114,23 +115,23 @@ TEST_F(TypeLibraryTest, DualInterfaceFunctionsAreIDispatchs) {
                     {"Invoke", 0x60010003, 8}};
   for (UINT i = 0; i < 7; ++i) {
     FUNCDESC* function = nullptr;
-    ASSERT_EQ(info->GetFuncDesc(i, &function), S_OK);
+    ASSERT_HR(info->GetFuncDesc(i, &function), S_OK);
     EXPECT_EQ(function->memid, kFunctions[i].id) << i;
     EXPECT_EQ(function->cParams, kFunctions[i].parameters) << i;
     EXPECT_EQ(function->funckind, FUNC_DISPATCH) << i;
     EXPECT_EQ(function->oVft, static_cast<SHORT>(i * sizeof(void*))) << i;
     BSTR name = nullptr;
-    ASSERT_EQ(info->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_HR(info->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(Narrow(name), kFunctions[i].name);
     SysFreeString(name);
     info->ReleaseFuncDesc(function);
   }
   FUNCDESC* beyond = reinterpret_cast<FUNCDESC*>(1);
-  EXPECT_EQ(info->GetFuncDesc(7, &beyond), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_HR(info->GetFuncDesc(7, &beyond), TYPE_E_ELEMENTNOTFOUND);
   ITypeInfo* missing = reinterpret_cast<ITypeInfo*>(1);
   GUID other = IID_IZAVExtension;
   other.Data1 = 5;
-  EXPECT_EQ(library_->GetTypeInfoOfGuid(other, &missing), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_HR(library_->GetTypeInfoOfGuid(other, &missing), TYPE_E_ELEMENTNOTFOUND);
   info->Release();
 }
 
@@ -150,10 +151,10 @@ TEST_F(TypeLibraryTest, RegistrationWritesTheLibraryAndItsInterfaceAndUnregistra
     EXPECT_EQ(DefaultValue(interfaceKey + "\\TypeLib", "Version"), "1.0");
 
     ITypeLib* registered = nullptr;
-    EXPECT_EQ(LoadRegTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0x0407, &registered), S_OK) << "any locale finds locale 0";
+    EXPECT_HR(LoadRegTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0x0407, &registered), S_OK) << "any locale finds locale 0";
     if (registered) registered->Release();
-    EXPECT_EQ(LoadRegTypeLib(LIBID_ZAVABOUTLib, 1, 1, 0, &registered), TYPE_E_LIBNOTREGISTERED);
-    EXPECT_EQ(LoadRegTypeLib(LIBID_ZAVABOUTLib, 2, 0, 0, &registered), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_HR(LoadRegTypeLib(LIBID_ZAVABOUTLib, 1, 1, 0, &registered), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_HR(LoadRegTypeLib(LIBID_ZAVABOUTLib, 2, 0, 0, &registered), TYPE_E_LIBNOTREGISTERED);
   }
   EXPECT_EQ(DefaultValue(TypeLibKeyName()), "<missing>");
   EXPECT_EQ(DefaultValue(interfaceKey), "<missing>");

@@ -15,5 +15,9 @@ std::string HResultText(HRESULT hr);
 ::testing::AssertionResult HResultsEqual(const char* leftExpression, const char* rightExpression, HRESULT left,
                                          HRESULT right);
 
-#define EXPECT_HR(actual, expected) EXPECT_PRED_FORMAT2(HResultsEqual, actual, expected)
-#define ASSERT_HR(actual, expected) ASSERT_PRED_FORMAT2(HResultsEqual, actual, expected)
+// The expressions are quoted here, before any macro in them is expanded, so that a failure names
+// DISP_E_EXCEPTION rather than the cast it stands for.
+#define EXPECT_HR(actual, expected) \
+  GTEST_ASSERT_(HResultsEqual(#actual, #expected, actual, expected), GTEST_NONFATAL_FAILURE_)
+#define ASSERT_HR(actual, expected) \
+  GTEST_ASSERT_(HResultsEqual(#actual, #expected, actual, expected), GTEST_FATAL_FAILURE_)

@@ -1,3 +1,4 @@
+#include "support/HResult.h"
 #include "support/TypeLibRegistration.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,16 @@ WidePath ProductDllPathWide() {
 RegisteredTypeLib::RegisteredTypeLib() {
   ITypeLib* library = nullptr;
   HRESULT hr = LoadTypeLib(ProductDllPathWide().text, &library);
-  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  EXPECT_HR(hr, S_OK) << std::hex << hr;
   if (FAILED(hr)) return;
   hr = RegisterTypeLib(library, ProductDllPathWide().text, nullptr);
   library->Release();
-  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  EXPECT_HR(hr, S_OK) << std::hex << hr;
 }
 
 RegisteredTypeLib::~RegisteredTypeLib() {
   HRESULT hr = UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, SYS_WIN32);
-  EXPECT_EQ(hr, S_OK) << std::hex << hr;
+  EXPECT_HR(hr, S_OK) << std::hex << hr;
 }
 
 TypeLibUnderLocale::TypeLibUnderLocale(LCID lcid) {
