@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "about/ModuleInventory.h"
 #include "platform/win32.h"
 #include "support/ChildProcess.h"
 #include "support/HResult.h"
@@ -141,7 +142,7 @@ TEST_F(AboutBox, ExtensionAddsTheModuleListPage) {
   }
   int rows = 0;
   for (const std::string& line : report) rows += line.compare(0, 6, "  row ") == 0;
-  EXPECT_EQ(rows, 12) << Joined(report);
+  EXPECT_EQ(rows, kModuleCount) << Joined(report);
 }
 
 // Every page of the report ends with what of it is cut off: "clipped: none" or one line per text.

@@ -3,6 +3,7 @@
 // registered for the test alone (InprocServer32 naming the built DLL) and removed afterwards.
 #include <gtest/gtest.h>
 
+#include "about/ModuleInventory.h"
 #include "module/Identifiers.h"
 #include "resources/resource.h"
 #include "support/HResult.h"
@@ -61,7 +62,7 @@ TEST(ComClient, CreatesTheExtensionGetsOnePageAndDispatchesFromTheTypeLibrary) {
     ASSERT_NE(sheet, nullptr);
     HWND pageWindow = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     HWND list = GetDlgItem(pageWindow, IDC_MODULE_LIST);
-    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 12);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), kModuleCount);
     DestroyWindow(sheet);
 
     ASSERT_HR(extension->QueryInterface(IID_IDispatch, &out), S_OK);
