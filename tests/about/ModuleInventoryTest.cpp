@@ -64,26 +64,29 @@ TEST(ModuleInventory, HoldsTheProductFilesInDisplayOrder) {
   }
 }
 
+const ModuleEntry kProgram = {0, "TEVMAIN.EXE"};
+const ModuleEntry kDriver = {1, "TEVPKT"};
+
 TEST(RowPath, IsLowerCaseAndGetsTheExtensionOnlyForDrivers) {
   char path[kPathChars];
-  EXPECT_TRUE(BuildRowPath("C:\\Program Files\\TEV\\", ModuleInventory[0], ".SYS", path));
+  EXPECT_TRUE(BuildRowPath("C:\\Program Files\\TEV\\", kProgram, ".SYS", path));
   EXPECT_STREQ(path, "c:\\program files\\tev\\tevmain.exe");
-  EXPECT_TRUE(BuildRowPath("C:\\TEV\\", ModuleInventory[6], ".VXD", path));
-  EXPECT_STREQ(path, "c:\\tev\\tevcore.vxd");
+  EXPECT_TRUE(BuildRowPath("C:\\TEV\\", kDriver, ".VXD", path));
+  EXPECT_STREQ(path, "c:\\tev\\tevpkt.vxd");
 }
 
 TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
   std::string directory = "C:\\" + std::string(250, 'D') + "\\";
   char path[kPathChars + 8];
   std::memset(path, 0x7f, sizeof(path));
-  EXPECT_FALSE(BuildRowPath(directory.c_str(), ModuleInventory[11], ".SYS", path));
+  EXPECT_FALSE(BuildRowPath(directory.c_str(), kDriver, ".SYS", path));
   EXPECT_EQ(std::strlen(path), static_cast<std::size_t>(kPathChars - 1));
   EXPECT_EQ(std::string(path, 6), "c:\\ddd");
   for (int i = kPathChars; i < kPathChars + 8; ++i) EXPECT_EQ(path[i], 0x7f) << i;
   // A path of 259 characters fits with its terminator; one of 260 is cut.
   for (int length : {259, 260}) {
     std::string exact = "C:\\" + std::string(length - 14, 'D') + "\\";  // with "tevpkt.sys"
-    EXPECT_EQ(BuildRowPath(exact.c_str(), ModuleInventory[11], ".SYS", path), length == 259 ? 1 : 0) << length;
+    EXPECT_EQ(BuildRowPath(exact.c_str(), kDriver, ".SYS", path), length == 259) << length;
   }
 }
 

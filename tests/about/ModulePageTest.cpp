@@ -450,15 +450,26 @@ TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
   std::vector<Row> rows = sheet.Rows();
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
   // Drivers get ".vxd"; programs and libraries keep their own extension.
+  auto rowOf = [&](const std::string& name) -> const Row* {
+    for (const Row& row : rows) {
+      if (row.path == install.Lower(name)) return &row;
+    }
+    return nullptr;
+  };
   for (int i = 0; i < kModuleCount; ++i) {
     const std::string name = std::string(ModuleInventory[i].baseName) + (ModuleInventory[i].isDriver ? ".vxd" : "");
     EXPECT_EQ(rows[i].path, install.Lower(name)) << i;
   }
-  EXPECT_EQ(rows[6].version, "");
-  EXPECT_EQ(rows[6].size, "1,000");
-  EXPECT_EQ(rows[11].version, "1.2.3.4");
-  EXPECT_EQ(rows[11].size, install.SizeOf("versioned.exe"));
-  EXPECT_EQ(rows[7].size, "0");
+  // The install holds TEVCORE.VXD and TEVPKT.VXD beside the .SYS files: the rows measure those.
+  const Row* core = rowOf("TEVCORE.VXD");
+  const Row* packets = rowOf("TEVPKT.VXD");
+  const Row* wall = rowOf("TEVWALL.VXD");
+  ASSERT_TRUE(core && packets && wall);
+  EXPECT_EQ(core->version, "");
+  EXPECT_EQ(core->size, "1,000");
+  EXPECT_EQ(packets->version, "1.2.3.4");
+  EXPECT_EQ(packets->size, install.SizeOf("versioned.exe"));
+  EXPECT_EQ(wall->size, "0");
 }
 
 }  // namespace
