@@ -387,7 +387,7 @@ TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   std::vector<Row> rows = sheet.Rows();
-  ASSERT_EQ(rows.size(), 12u);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
   for (const Row& row : rows) {
     EXPECT_LE(row.path.size(), 259u);
     EXPECT_EQ(row.version, "");
