@@ -308,6 +308,7 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
   WideText path(ProductDllPath());
   LPCWSTR module = path.units;
   WideText missing(DirectoryOf(ProductDllPath()) + "Missing.dll");
+  const WORD kNoSuchResource = 0x7FFF;  // an id that no resource of the library has, whatever it adds
   const struct {
     LPCWSTR module;
     WORD id;
@@ -315,11 +316,11 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
     HRESULT expected;
   } kCases[] = {
       {missing.units, 101, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-      {module, 102, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND)},
+      {module, kNoSuchResource, L"REGISTRY", HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND)},
       {module, 101, L"NOSUCHTYPE", HRESULT_FROM_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND)},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(RunRegistryResource(map, c.module, c.id, c.type, TRUE), c.expected)
+    EXPECT_HR(RunRegistryResource(map, c.module, c.id, c.type, TRUE), c.expected)
         << Narrow(c.module) << " " << c.id << " " << Narrow(c.type);
   }
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
@@ -344,7 +345,7 @@ TEST(RegistryResource, TheLastErrorBecomesAWin32HResultByItsLow16Bits) {
   };
   for (const auto& c : kCases) {
     SetLastError(c.code);
-    EXPECT_EQ(HResultFromLastError(), c.expected) << std::hex << c.code;
+    EXPECT_HR(HResultFromLastError(), c.expected) << std::hex << c.code;
   }
   SetLastError(0);
 }
