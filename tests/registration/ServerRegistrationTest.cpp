@@ -15,6 +15,7 @@
 #include "registration/RegistryResource.h"
 #include "registration/ServerRegistration.h"
 #include "support/FaultSweep.h"
+#include "support/ClassEntries.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"
 #include "support/Platform.h"
@@ -24,56 +25,16 @@
 
 namespace {
 
-const std::string kClassKey = "CLSID\\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}";
+const std::string kClassKey = kZAVExtensionClassKey;
 const std::string kTypeLibKey = "TypeLib\\{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}";
 const std::string kInterfaceKey = "Interface\\{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640}";
-const char kProgId[] = "ZAVAbout.ZAVExtension.1";
-const char kIndependentProgId[] = "ZAVAbout.ZAVExtension";
 const char kAutomationProxy[] = "{00020424-0000-0000-C000-000000000046}";
 
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
-// The class's keys of the registration table, for a library file at `module`.
-std::vector<std::string> ClassEntries(const std::string& module) {
-  const std::string& c = kClassKey;
-  return Sorted({
-      c,
-      c + "|@=S:ZAVExtension Class",
-      c + "\\InprocServer32",
-      c + "\\InprocServer32|@=S:" + module,
-      c + "\\InprocServer32|ThreadingModel=S:Apartment",
-      c + "\\ProgID",
-      c + "\\ProgID|@=S:ZAVAbout.ZAVExtension.1",
-      c + "\\Programmable",
-      c + "\\TypeLib",
-      c + "\\TypeLib|@=S:{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}",
-      c + "\\VersionIndependentProgID",
-      c + "\\VersionIndependentProgID|@=S:ZAVAbout.ZAVExtension",
-  });
-}
-
-const std::vector<std::string> kProgIdEntries = {
-    "ZAVAbout.ZAVExtension.1",
-    "ZAVAbout.ZAVExtension.1|@=S:ZAVExtension Class",
-    "ZAVAbout.ZAVExtension.1\\CLSID",
-    "ZAVAbout.ZAVExtension.1\\CLSID|@=S:{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
-};
-const std::vector<std::string> kIndependentProgIdEntries = {
-    "ZAVAbout.ZAVExtension",
-    "ZAVAbout.ZAVExtension|@=S:ZAVExtension Class",
-    "ZAVAbout.ZAVExtension\\CLSID",
-    "ZAVAbout.ZAVExtension\\CLSID|@=S:{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
-    "ZAVAbout.ZAVExtension\\CurVer",
-    "ZAVAbout.ZAVExtension\\CurVer|@=S:ZAVAbout.ZAVExtension.1",
-};
 
 // What RegisterTypeLib records for ZAVABOUTLib 1.0, locale 0, from `file` with `helpDirectory`.
 std::vector<std::string> TypeLibEntries(const std::string& file, const std::string& helpDirectory) {
   const std::string& t = kTypeLibKey;
-  return Sorted({
+  return SortedLines({
       t,
       t + "\\1.0",
       t + "\\1.0|@=S:ZAVAbout 1.0 Type Library",
@@ -90,7 +51,7 @@ std::vector<std::string> TypeLibEntries(const std::string& file, const std::stri
 // The dual interface, marshalled by the automation proxy.
 std::vector<std::string> InterfaceEntries() {
   const std::string& i = kInterfaceKey;
-  return Sorted({
+  return SortedLines({
       i,
       i + "|@=S:IZAVExtension",
       i + "\\ProxyStubClsid",
@@ -106,7 +67,7 @@ std::vector<std::string> InterfaceEntries() {
 // The library declares no flags (0). LIBFLAG_FHASDISKIMAGE (8) marks a library that was read
 // from a file; Wine's RegisterTypeLib, and the layer after it, record it too, so either is taken.
 std::vector<std::string> TypeLibDump() {
-  std::vector<std::string> lines = Sorted(DumpTree(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
+  std::vector<std::string> lines = SortedLines(DumpTree(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()));
   for (std::string& line : lines) {
     if (line == kTypeLibKey + "\\1.0\\FLAGS|@=S:8") line = kTypeLibKey + "\\1.0\\FLAGS|@=S:0";
   }
@@ -130,24 +91,24 @@ struct WideText {
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
 void RemoveRegistration() {
-  for (const std::string& key : {std::string(kProgId), std::string(kIndependentProgId), kClassKey, kTypeLibKey,
+  for (const std::string& key : {std::string(kZAVExtensionProgId), std::string(kZAVExtensionIndependentProgId), kClassKey, kTypeLibKey,
                                  kInterfaceKey})
     RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
 }
 
 bool NothingRegistered() {
-  return !KeyExists(HKEY_CLASSES_ROOT, kProgId) && !KeyExists(HKEY_CLASSES_ROOT, kIndependentProgId) &&
+  return !KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId) && !KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId) &&
          !KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()) && !KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()) &&
          !KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str());
 }
 
 // Every entry of the registration of a library at `module`, type library included.
 void ExpectRegisteredAt(const std::string& module) {
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kProgId), kProgIdEntries);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kIndependentProgId), kIndependentProgIdEntries);
-  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str())), ClassEntries(module));
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionProgId), ZAVExtensionProgIdEntries());
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId), ZAVExtensionIndependentProgIdEntries());
+  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str())), ZAVExtensionClassEntries(module));
   EXPECT_EQ(TypeLibDump(), TypeLibEntries(module, DirectoryOf(module)));
-  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
 }
 
 // The names of the subkeys of a key, in enumeration order.
@@ -162,7 +123,7 @@ std::vector<std::string> SubkeysOf(HKEY parent, const char* name) {
     names.push_back(subkey);
   }
   RegCloseKey(key);
-  return Sorted(names);
+  return SortedLines(names);
 }
 
 // Each test starts and ends without the class's registration; under Wine this is the real HKCR,
@@ -180,7 +141,7 @@ TEST_F(ServerRegistration, RegisterWritesExactlyTheClassEntriesAndTheTypeLibrary
   if constexpr (testhooks::kPlatformHooks) {
     // The layer's registry started empty: nothing else was written anywhere.
     EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, ""),
-              (std::vector<std::string>{"CLSID", "Interface", "TypeLib", kIndependentProgId, kProgId}));
+              (std::vector<std::string>{"CLSID", "Interface", "TypeLib", kZAVExtensionIndependentProgId, kZAVExtensionProgId}));
     EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "CLSID"),
               (std::vector<std::string>{"{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"}));
     EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "Interface"),
@@ -227,7 +188,7 @@ TEST_F(ServerRegistration, UnregisterIsSOkWhenNeverRegistered) {
 TEST_F(ServerRegistration, UnregisterWithTheScriptsKeysGoneStillRemovesTheTypeLibrary) {
   LoadedLibrary library;
   ASSERT_HR(DllRegisterServer(), S_OK);
-  for (const std::string& key : {std::string(kProgId), std::string(kIndependentProgId), kClassKey})
+  for (const std::string& key : {std::string(kZAVExtensionProgId), std::string(kZAVExtensionIndependentProgId), kClassKey})
     RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
   EXPECT_HR(DllUnregisterServer(), S_OK);
   EXPECT_TRUE(NothingRegistered());
@@ -487,7 +448,7 @@ TEST_F(ModuleWithoutTypeLibrary, UnregisterWithoutALoadableTypeLibraryIsSOk) {
   ModuleState state = RecordWithTypeLibraryIn(module_);
   EXPECT_HR(UnregisterClassTable(&state, kWithTypeLibrary), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str())) << "the library's own registration stays";
 }
 
@@ -531,9 +492,9 @@ TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibr
     EXPECT_HR(DllUnregisterServer(), S_OK);
   }
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kProgId));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
   EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
-  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
   EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
 }
 

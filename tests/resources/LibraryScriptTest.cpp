@@ -9,6 +9,7 @@
 #include "registration/KeyOperations.h"
 #include "registration/RegistryScript.h"
 #include "resources/resource.h"
+#include "support/ClassEntries.h"
 #include "support/FaultSweep.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"
@@ -45,38 +46,10 @@ const char kScriptText[] =
     "}\r\n";
 
 const char kModule[] = "C:\\Program Files\\Keldrun\\ZAVAbout.dll";
-const char kClassKey[] = "CLSID\\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}";
-
-// Every entry that registration leaves under HKCR, as DumpTree writes them.
-const std::vector<std::string> kProgIdEntries = {
-    "ZAVAbout.ZAVExtension.1",
-    "ZAVAbout.ZAVExtension.1|@=S:ZAVExtension Class",
-    "ZAVAbout.ZAVExtension.1\\CLSID",
-    "ZAVAbout.ZAVExtension.1\\CLSID|@=S:{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
-};
-const std::vector<std::string> kIndependentEntries = {
-    "ZAVAbout.ZAVExtension",
-    "ZAVAbout.ZAVExtension|@=S:ZAVExtension Class",
-    "ZAVAbout.ZAVExtension\\CLSID",
-    "ZAVAbout.ZAVExtension\\CLSID|@=S:{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}",
-    "ZAVAbout.ZAVExtension\\CurVer",
-    "ZAVAbout.ZAVExtension\\CurVer|@=S:ZAVAbout.ZAVExtension.1",
-};
+const std::vector<std::string> kClassEntries = ZAVExtensionClassEntries(kModule);
+const char* const kClassKey = kZAVExtensionClassKey;
 const std::string C = kClassKey;
-const std::vector<std::string> kClassEntries = {
-    C,
-    C + "|@=S:ZAVExtension Class",
-    C + "\\InprocServer32",
-    C + "\\InprocServer32|@=S:" + kModule,
-    C + "\\InprocServer32|ThreadingModel=S:Apartment",
-    C + "\\ProgID",
-    C + "\\ProgID|@=S:ZAVAbout.ZAVExtension.1",
-    C + "\\Programmable",
-    C + "\\TypeLib",
-    C + "\\TypeLib|@=S:{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}",
-    C + "\\VersionIndependentProgID",
-    C + "\\VersionIndependentProgID|@=S:ZAVAbout.ZAVExtension",
-};
+
 
 HRESULT RunLibraryScript(BOOL registering) {
   ReplacementMap map;
@@ -89,12 +62,6 @@ HRESULT RunLibraryScript(BOOL registering) {
 bool NoneLeft() {
   return !KeyExists(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1") &&
          !KeyExists(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension") && !KeyExists(HKEY_CLASSES_ROOT, kClassKey);
-}
-
-// The class key's subkeys in the order that the registry enumerates them.
-std::vector<std::string> Sorted(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 void RemoveLeftovers() {
@@ -131,24 +98,24 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
   ASSERT_TRUE(NoneLeft());
   bool clsidBefore = KeyExists(HKEY_CLASSES_ROOT, "CLSID");
   ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), kProgIdEntries);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), kIndependentEntries);
-  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), Sorted(kClassEntries));
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), ZAVExtensionProgIdEntries());
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
+  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
   if (!clsidBefore) {
     EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "CLSID").size(), kClassEntries.size() + 1) << "CLSID holds the class alone";
   }
 
   ASSERT_HR(RunLibraryScript(TRUE), S_OK) << "a second registration";
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), kProgIdEntries);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), kIndependentEntries);
-  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), Sorted(kClassEntries));
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), ZAVExtensionProgIdEntries());
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
+  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
 
   // Leftovers of an older registration beneath the class key go; the ProgID keys are written over.
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Obsolete\\Deeper").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Programmable").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, C.c_str(), "Old", "x");
   ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  EXPECT_EQ(Sorted(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), Sorted(kClassEntries));
+  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
 
   ASSERT_HR(RunLibraryScript(FALSE), S_OK);
   EXPECT_TRUE(NoneLeft());
@@ -192,7 +159,7 @@ TEST(LibraryScriptFaults, RegisterReportsEveryFailureAndLeaksNothing) {
                          [&](const FaultRun& run) {
                            if (run.clean()) {
                              EXPECT_HR(hr, S_OK);
-                             EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), kIndependentEntries);
+                             EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
                            } else {
                              ExpectPartsResult(run, hr);
                            }
