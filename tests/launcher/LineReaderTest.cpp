@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "launcher/LineReader.h"
-#include "support/HResult.h"
 #include "support/ScratchFiles.h"
 
 namespace {
@@ -41,7 +40,7 @@ TEST(LineReader, LinesArriveAsFromATextModeStream) {
       while (reader.ReadLine(piece, sizeof(piece))) seen.push_back(piece);
     }
     CloseHandle(file);
-    EXPECT_HR(seen, expected) << content.substr(0, 40);
+    EXPECT_EQ(seen, expected) << content.substr(0, 40);
   }
 }
 
