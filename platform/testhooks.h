@@ -38,6 +38,7 @@ struct Counters {
   long openKeys;     // registry handles not yet closed (predefined roots excluded)
   long openHandles;  // file and other kernel handles not yet closed
   long loadedModules;  // module handles not yet freed (LoadLibrary and data-file loads)
+  long criticalSections;  // critical sections initialised and not yet deleted
 };
 Counters ReadCounters();
 

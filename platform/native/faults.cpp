@@ -84,6 +84,7 @@ void ResetPlatform() {
   counters.openKeys = 0;
   counters.openHandles = 0;
   counters.loadedModules = 0;
+  counters.criticalSections = 0;
 }
 
 void FailAllocation(int n) { native::Arm(native::FaultKind::Allocation, nullptr, n); }
@@ -110,7 +111,8 @@ const char* LastFailedOpportunity() {
 Counters ReadCounters() {
   native::LayerCounters& c = native::Counters();
   return Counters{c.heapBlocks.load(), c.taskBlocks.load(),    c.bstrs.load(),
-                  c.openKeys.load(),   c.openHandles.load(), c.loadedModules.load()};
+                  c.openKeys.load(),   c.openHandles.load(), c.loadedModules.load(),
+                  c.criticalSections.load()};
 }
 
 }  // namespace testhooks
