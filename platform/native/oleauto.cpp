@@ -1,5 +1,6 @@
 // OLEAUT32's BSTRs, number conversion and variants, and the built-in module "oleaut32.dll"
 // through which the library binds them on first use.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,10 @@ namespace {
 struct BstrHeader {
   UINT bytes;
 };
+
+constexpr testhooks::NumberConversion kNoNumberConversion{0xFFFFFFFF, 0xFFFFFFFF};
+std::atomic<testhooks::NumberConversion> g_lastNumberConversion{kNoNumberConversion};
+const native::ResetRegistration g_resetNumberConversion([] { g_lastNumberConversion = kNoNumberConversion; });
 
 }  // namespace
 
@@ -53,8 +58,10 @@ UINT WINAPI SysStringLen(BSTR text) {
   return reinterpret_cast<BstrHeader*>(reinterpret_cast<char*>(text) - sizeof(BstrHeader))->bytes / sizeof(OLECHAR);
 }
 
-// Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits.
-HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID, ULONG, ULONG* result) {
+// Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits. The layer
+// reads every text as the user's locale does; the locale and flags asked for are kept for tests.
+HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULONG* result) {
+  g_lastNumberConversion.store(testhooks::NumberConversion{locale, flags});
   if (!text || !result) return E_INVALIDARG;
   if (native::CallFails("VarUI4FromStr")) return E_OUTOFMEMORY;
   const OLECHAR* p = text;
@@ -124,3 +131,5 @@ const struct OleAutModule {
 } g_oleAutModule;
 
 }  // namespace
+
+testhooks::NumberConversion testhooks::LastNumberConversion() { return g_lastNumberConversion.load(); }

@@ -1,0 +1,54 @@
+// Critical sections as Windows documents them: recursive for the thread that holds them, and only
+// used between InitializeCriticalSection and DeleteCriticalSection. The native layer ends a program
+// that breaks the rules, where Windows' behaviour is undefined.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/testhooks.h"
+#include "platform/win32.h"
+
+namespace {
+
+TEST(CriticalSection, ItsHolderEntersAgainAndLeavesAsOften) {
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  EnterCriticalSection(&section);
+  EnterCriticalSection(&section);
+  LeaveCriticalSection(&section);
+  LeaveCriticalSection(&section);
+  bool entered = false;
+  std::thread other([&] {
+    EnterCriticalSection(&section);
+    entered = true;
+    LeaveCriticalSection(&section);
+  });
+  other.join();
+  EXPECT_TRUE(entered) << "free again after as many leaves as enters";
+  DeleteCriticalSection(&section);
+}
+
+#ifndef _WIN32
+TEST(CriticalSection, LayerCountsTheLiveOnesAndEndsAProgramThatMisusesOne) {
+  long before = testhooks::ReadCounters().criticalSections;
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  EXPECT_EQ(testhooks::ReadCounters().criticalSections, before + 1);
+  EXPECT_DEATH(
+      {
+        std::thread other([&] { LeaveCriticalSection(&section); });
+        other.join();
+      },
+      "does not hold");
+  DeleteCriticalSection(&section);
+  EXPECT_EQ(testhooks::ReadCounters().criticalSections, before);
+  EXPECT_DEATH(EnterCriticalSection(&section), "deleted");
+  CRITICAL_SECTION zeroed;
+  std::memset(&zeroed, 0, sizeof(zeroed));
+  EXPECT_DEATH(EnterCriticalSection(&zeroed), "never initialised");
+  EXPECT_DEATH(DeleteCriticalSection(&zeroed), "never initialised");
+}
+#endif
+
+}  // namespace
