@@ -151,6 +151,14 @@ TEST_F(DisplayAboutBoxTest, AStandardUserSeesTheSkuOfTheFile) {
   ExpectSequence(ExpectedSequence("12-34-56789"));
 }
 
+// 259 characters, the most that a property holds with its terminator.
+TEST_F(DisplayAboutBoxTest, TheLongestSkuIsHandedOnWhole) {
+  const std::string sku(259, '7');
+  WriteSkuFile("PRODUCT_SKU=" + sku + "\r\n");
+  EXPECT_EQ(display_(nullptr), 1);
+  ExpectSequence(ExpectedSequence(sku));
+}
+
 TEST_F(DisplayAboutBoxTest, WithoutSkuFileTheDefaultSkuIsShown) {
   EXPECT_EQ(display_(nullptr), 1);
   ExpectSequence(ExpectedSequence(kDefaultSku));
