@@ -1,4 +1,6 @@
 // Fault injection, counters, the counted heap and ResetPlatform.
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -132,14 +134,20 @@ Counters ReadCounters() {
 #ifndef ZAV_NO_HEAP_HOOK
 namespace {
 
+// The header ends in a guard word, which a write before the block changes: the release of such
+// a block ends the program, as a checking heap on Windows stops at a damaged block.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kGuardAt = kHeader - sizeof(std::uint64_t);
+static_assert(kGuardAt >= sizeof(unsigned), "the tag and the guard share the header");
 constexpr unsigned kPlainTag = 0x504C4E00;
 constexpr unsigned kCountedTag = 0x434E5400;
+constexpr std::uint64_t kGuard = 0x4755415244474B5AULL;
 
 void* Allocate(std::size_t size, unsigned tag) {
   void* raw = std::malloc(size + kHeader);
   if (!raw) return nullptr;
   *static_cast<unsigned*>(raw) = tag;
+  std::memcpy(static_cast<char*>(raw) + kGuardAt, &kGuard, sizeof(kGuard));
   if (tag == kCountedTag) ++native::Counters().heapBlocks;
   return static_cast<char*>(raw) + kHeader;
 }
@@ -147,6 +155,10 @@ void* Allocate(std::size_t size, unsigned tag) {
 void Release(void* block) {
   if (!block) return;
   void* raw = static_cast<char*>(block) - kHeader;
+  if (std::memcmp(static_cast<char*>(raw) + kGuardAt, &kGuard, sizeof(kGuard)) != 0) {
+    std::fputs("operator delete: the bytes before the heap block were overwritten\n", stderr);
+    std::abort();
+  }
   if (*static_cast<unsigned*>(raw) == kCountedTag) --native::Counters().heapBlocks;
   *static_cast<unsigned*>(raw) = 0;
   std::free(raw);

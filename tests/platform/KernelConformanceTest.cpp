@@ -1,9 +1,11 @@
 // Critical sections as Windows documents them: recursive for the thread that holds them, and only
 // used between InitializeCriticalSection and DeleteCriticalSection. The native layer ends a program
-// that breaks the rules, where Windows' behaviour is undefined.
+// that breaks the rules, where Windows' behaviour is undefined; its heap likewise ends one that
+// wrote before a block.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "platform/testhooks.h"
@@ -48,6 +50,17 @@ TEST(CriticalSection, LayerCountsTheLiveOnesAndEndsAProgramThatMisusesOne) {
   std::memset(&zeroed, 0, sizeof(zeroed));
   EXPECT_DEATH(EnterCriticalSection(&zeroed), "never initialised");
   EXPECT_DEATH(DeleteCriticalSection(&zeroed), "never initialised");
+}
+
+// The layer's heap checks the bytes before a block when it is released, as a checking heap does.
+TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
+  EXPECT_DEATH(
+      {
+        char* block = new (std::nothrow) char[8];
+        block[-1] = 0;
+        delete[] block;
+      },
+      "before the heap block");
 }
 #endif
 
