@@ -107,6 +107,9 @@ TEST_F(DisplayAboutBoxTest, DrivesTheComponentInTheFixedOrder) {
   EXPECT_EQ(show->window, parent);
   EXPECT_EQ(show->reserved, 0u);
   EXPECT_EQ(about_panel_double::LiveObjects(), 0) << "the component was not released";
+  const PanelCall* release = FindCall("Release");
+  ASSERT_NE(release, nullptr);
+  EXPECT_TRUE(release->inApartment) << "the component goes before COM is uninitialised";
   EXPECT_TRUE(about_panel_double::BuffersIntactAtShow());
 }
 
