@@ -106,12 +106,14 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
 }
 
 // The access that takes part in sharing, as the FILE_SHARE_ bit that another handle must grant
-// for it: execute counts as reading, GENERIC_ALL as everything. Other rights (attributes, access
-// 0) never conflict.
+// for it: execute counts as reading, appending as writing, GENERIC_ALL as everything. Other rights
+// (attributes, access 0) never conflict.
 DWORD SharedAccess(DWORD desiredAccess) {
   DWORD shared = 0;
-  if (desiredAccess & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL)) shared |= FILE_SHARE_READ;
-  if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) shared |= FILE_SHARE_WRITE;
+  if (desiredAccess & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | FILE_READ_DATA | FILE_EXECUTE)) {
+    shared |= FILE_SHARE_READ;
+  }
+  if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) shared |= FILE_SHARE_WRITE;
   if (desiredAccess & (DELETE | GENERIC_ALL)) shared |= FILE_SHARE_DELETE;
   return shared;
 }

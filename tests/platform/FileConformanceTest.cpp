@@ -143,6 +143,8 @@ TEST(Files, OpenThatConflictsWithAnOpenHandleIsASharingViolation) {
       {"delete where delete is not shared", GENERIC_READ, kShareReadWrite, DELETE, kShareAll, true},
       {"delete where delete is shared", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, DELETE, kShareAll, false},
       {"not sharing delete with a deleter", DELETE, kShareAll, GENERIC_READ, kShareReadWrite, true},
+      {"the file's read right where nothing is shared", GENERIC_READ, 0, FILE_READ_DATA, kShareAll, true},
+      {"the file's append right where only read is shared", GENERIC_READ, kShareRead, FILE_APPEND_DATA, kShareAll, true},
       {"query beside a handle that shares nothing", GENERIC_READ | GENERIC_WRITE, 0, 0, kShareRead, false},
       {"exclusive beside a query handle", 0, 0, GENERIC_READ | GENERIC_WRITE, 0, false},
   };
