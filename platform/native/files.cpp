@@ -26,6 +26,7 @@ struct FileObject {
   DWORD shareMode;
   dev_t device;
   ino_t inode;
+  std::string deleteOnClose;  // opened FILE_FLAG_DELETE_ON_CLOSE: removed when this handle closes last
 };
 
 struct HandleTable {
@@ -193,6 +194,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     return INVALID_HANDLE_VALUE;
   }
   std::string path = ResolvePath(fileName);
+  if (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) desiredAccess |= DELETE;
   bool read = desiredAccess & (GENERIC_READ | GENERIC_ALL);
   bool write = desiredAccess & (GENERIC_WRITE | GENERIC_ALL);
   int flags = O_CLOEXEC;
@@ -240,7 +242,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  FileObject* file = new FileObject{fd, read, sharedAccess, shareMode, info.st_dev, info.st_ino};
+  FileObject* file = new FileObject{fd, read, sharedAccess, shareMode, info.st_dev, info.st_ino,
+                                    (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) ? path : std::string()};
   table.open.insert(file);
   ++native::Counters().openHandles;
   // Opening over an existing file with OPEN_ALWAYS or CREATE_ALWAYS succeeds and says so.
@@ -315,6 +318,11 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     if (it != table.open.end()) {
       file = *it;
       table.open.erase(it);
+      bool last = true;
+      for (const FileObject* other : table.open) {
+        if (other->device == file->device && other->inode == file->inode) last = false;
+      }
+      if (last && !file->deleteOnClose.empty()) unlink(file->deleteOnClose.c_str());
     }
   }
   if (!file) {

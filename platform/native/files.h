@@ -30,6 +30,8 @@
 
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+// The file goes when its last handle closes; the open asks for DELETE access as well.
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 
 #define ERROR_FILE_EXISTS 80L
 

@@ -168,6 +168,26 @@ TEST(Files, OpenThatConflictsWithAnOpenHandleIsASharingViolation) {
   }
 }
 
+// An open that deletes the file on close asks for DELETE access, which another handle must share;
+// the file goes with the last handle.
+TEST(Files, DeleteOnCloseNeedsDeleteSharingAndRemovesTheFile) {
+  ScratchFiles files;
+  files.Write("doomed.txt", "doomed");
+  const std::string path = files.PathOf("doomed.txt");
+  HANDLE reader = OpenShared(path, GENERIC_READ, kShareRead);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(reader);
+  HANDLE doomed = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(doomed, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(doomed);
+  EXPECT_EQ(OpenShared(path, GENERIC_READ, kShareAll), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ExpectOpenHandles(0);
+}
+
 // Every open handle of the file is asked, not only the first; a closed one no longer counts.
 TEST(Files, SharingIsCheckedAgainstEveryOpenHandleUntilItCloses) {
   ScratchFiles files;
