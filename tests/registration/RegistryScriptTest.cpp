@@ -372,6 +372,9 @@ TEST_F(ScriptTest, NestingIsBounded) {
   EXPECT_EQ(Unregister(nested(free)), S_OK);
   EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_EQ(Unregister(nested(100000)), DISP_E_EXCEPTION);
+  // A failure after a block at the limit: taking back what the walk wrote reaches as deep.
+  EXPECT_EQ(Register(nested(free) + "Bad\\Name"), DISP_E_EXCEPTION);
+  EXPECT_FALSE(Exists("K"));
   EXPECT_EQ(Register(nested(40)), S_OK);
   EXPECT_EQ(Register(nested(free)), S_OK);
   EXPECT_EQ(Register(nested(free + 1)), DISP_E_EXCEPTION);
@@ -379,6 +382,15 @@ TEST_F(ScriptTest, NestingIsBounded) {
   // where the walk stops: the keys above it are not removed.
   EXPECT_EQ(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("K"));
+  // Blocks after value items, which belong to the level's latest key, count as deep.
+  auto nestedAfterValues = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "K Val V = s 'v' { ";
+    for (int i = 0; i < depth; ++i) text += "} ";
+    return text;
+  };
+  EXPECT_EQ(Register(nestedAfterValues(free)), S_OK);
+  EXPECT_EQ(Register(nestedAfterValues(free + 1)), DISP_E_EXCEPTION);
 }
 
 TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {
