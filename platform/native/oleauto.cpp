@@ -18,8 +18,13 @@ struct BstrHeader {
 };
 
 constexpr testhooks::NumberConversion kNoNumberConversion{0xFFFFFFFF, 0xFFFFFFFF};
-std::atomic<testhooks::NumberConversion> g_lastNumberConversion{kNoNumberConversion};
-const native::ResetRegistration g_resetNumberConversion([] { g_lastNumberConversion = kNoNumberConversion; });
+// Two words rather than one atomic pair, which would need the atomic library.
+std::atomic<LCID> g_lastNumberLocale{kNoNumberConversion.locale};
+std::atomic<ULONG> g_lastNumberFlags{kNoNumberConversion.flags};
+const native::ResetRegistration g_resetNumberConversion([] {
+  g_lastNumberLocale = kNoNumberConversion.locale;
+  g_lastNumberFlags = kNoNumberConversion.flags;
+});
 
 }  // namespace
 
@@ -61,7 +66,8 @@ UINT WINAPI SysStringLen(BSTR text) {
 // Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits. The layer
 // reads every text as the user's locale does; the locale and flags asked for are kept for tests.
 HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULONG* result) {
-  g_lastNumberConversion.store(testhooks::NumberConversion{locale, flags});
+  g_lastNumberLocale = locale;
+  g_lastNumberFlags = flags;
   if (!text || !result) return E_INVALIDARG;
   if (native::CallFails("VarUI4FromStr")) return E_OUTOFMEMORY;
   const OLECHAR* p = text;
@@ -132,4 +138,6 @@ const struct OleAutModule {
 
 }  // namespace
 
-testhooks::NumberConversion testhooks::LastNumberConversion() { return g_lastNumberConversion.load(); }
+testhooks::NumberConversion testhooks::LastNumberConversion() {
+  return testhooks::NumberConversion{g_lastNumberLocale.load(), g_lastNumberFlags.load()};
+}

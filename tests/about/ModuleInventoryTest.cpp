@@ -85,6 +85,9 @@ TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
     std::string exact = "C:\\" + std::string(length - 14, 'D') + "\\";  // with "tevpkt.sys"
     EXPECT_EQ(BuildRowPath(exact.c_str(), ModuleInventory[11], ".SYS", path), length == 259 ? 1 : 0) << length;
   }
+  // A directory that fits, with a name that does not.
+  directory = "C:\\" + std::string(250, 'D') + "\\";
+  EXPECT_FALSE(BuildRowPath(directory.c_str(), ModuleInventory[0], ".SYS", path));
 }
 
 TEST(FileVersion, IsTheFileVersionWhateverTheProductVersion) {
@@ -201,6 +204,16 @@ TEST(ModuleDirectory, EndsWithTheLastBackslash) {
   char directory[kPathChars];
   EXPECT_TRUE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
+}
+
+TEST(ModuleDirectory, FailingNameQueryGivesAnEmptyDirectory) {
+  LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
+  char directory[kPathChars];
+  std::memset(directory, 'x', sizeof(directory));
+  testhooks::FailCall("GetModuleFileNameA", 1);
+  EXPECT_FALSE(GetModuleDirectory(directory));
+  testhooks::ClearFaults();
+  EXPECT_STREQ(directory, "");
 }
 
 TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {
