@@ -245,6 +245,16 @@ TEST_F(ScriptTest, TokenAndValueNameLimits) {
   RegCloseKey(key);
 }
 
+// A double-byte character is copied whole when its two bytes and the terminator fit the buffer.
+TEST_F(ScriptTest, DoubleByteCharacterAtTheLimitsFitsWithItsTerminatorOrFails) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  const std::string katakana = "\x83\x5C";
+  EXPECT_EQ(Register("Tokens { val A = s '" + std::string(4093, 't') + katakana + "' }"), S_OK) << "4095 bytes";
+  EXPECT_EQ(Register("Names { val '" + std::string(257, 'n') + katakana + "' = s x }"), S_OK) << "259 bytes";
+  EXPECT_EQ(Register("Names { val '" + std::string(258, 'n') + katakana + "' = s x }"), DISP_E_EXCEPTION)
+      << "260 bytes";
+}
+
 TEST_F(ScriptTest, ValueWithoutAssignmentOrWithABadTypeFails) {
   EXPECT_EQ(Register("val Name Next"), DISP_E_EXCEPTION);
   EXPECT_EQ(Register("Key = x 1"), DISP_E_EXCEPTION);
