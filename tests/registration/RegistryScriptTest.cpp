@@ -284,6 +284,22 @@ TEST_F(ScriptTest, UnregisterDecidesByWhatIsLeftInTheKey) {
   EXPECT_FALSE(Exists("Listed"));
 }
 
+// An assignment after a walked block is passed over with the key it follows; after a key that is
+// kept for an unlisted subkey, the walk reads on at the "=", so that the value's text is taken as
+// the next key item.
+TEST_F(ScriptTest, UnregisterPassesOverAnAssignmentAfterABlockOnlyWithItsKey) {
+  for (bool kept : {false, true}) {
+    Create("Key\\Listed");
+    if (kept) Create("Key\\Unlisted");
+    Create("Text");
+    ASSERT_EQ(Unregister("Key { Listed } = s Text"), S_OK) << kept;
+    EXPECT_EQ(Exists("Key"), kept);
+    EXPECT_EQ(Exists("Text"), !kept) << kept;
+    RemoveTreeForTest(scratch.key(), "Key");
+    RemoveTreeForTest(scratch.key(), "Text");
+  }
+}
+
 TEST_F(ScriptTest, UnregisterKeepsNoRemoveAndDeletesTheNextSibling) {
   Create("Marked");
   Create("Next");
