@@ -52,7 +52,8 @@ TEST(CriticalSection, LayerCountsTheLiveOnesAndEndsAProgramThatMisusesOne) {
   EXPECT_DEATH(DeleteCriticalSection(&zeroed), "never initialised");
 }
 
-// The layer's heap checks the bytes before a block when it is released, as a checking heap does.
+// The layer's heap checks the bytes before a block when it is released, as a checking heap does
+// (in the sanitizer build UndefinedBehaviorSanitizer stops the write itself).
 TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
   EXPECT_DEATH(
       {
@@ -60,7 +61,7 @@ TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
         block[-1] = 0;
         delete[] block;
       },
-      "before the heap block");
+      "(before the heap block)|(insufficient space)");
 }
 #endif
 
