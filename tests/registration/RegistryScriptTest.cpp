@@ -168,21 +168,24 @@ TEST_F(ScriptTest, EmptyKeyNameFailsInEveryFormAndRemovesNothing) {
 
 #ifndef _WIN32
 // A key that cannot be closed (the level's earlier key when the next one is created, or a key
-// before its deletion) fails the walk with exactly DISP_E_EXCEPTION; a register walk is then
-// taken back.
+// before its deletion, with or without a block walked first) fails the walk with exactly
+// DISP_E_EXCEPTION; a register walk is then taken back.
 TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
   const struct {
     const char* what;
     BOOL registering;
+    const char* existing;
     const char* body;
+    int failingClose;
     Lines after;
   } cases[] = {
-      {"the earlier key, closed when the next is created", TRUE, "First Second", Lines{}},
-      {"the key, closed before its deletion", FALSE, "First", Lines{"\\First"}},
+      {"the earlier key, closed when the next is created", TRUE, nullptr, "First Second", 1, Lines{}},
+      {"the key, closed before its deletion", FALSE, "First", "First", 1, Lines{"\\First"}},
+      {"the key, closed after its block", FALSE, "First\\Child", "First { Child }", 2, Lines{"\\First"}},
   };
   for (const auto& c : cases) {
-    if (!c.registering) Create("First");
-    testhooks::FailCall("RegCloseKey", 1);
+    if (c.existing) Create(c.existing);
+    testhooks::FailCall("RegCloseKey", c.failingClose);
     HRESULT hr = Run(c.body, c.registering);
     EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
     testhooks::ClearFaults();
