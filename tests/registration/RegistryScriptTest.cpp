@@ -174,23 +174,26 @@ TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
   const struct {
     const char* what;
     BOOL registering;
-    const char* existing;
+    std::vector<const char*> existing;
     const char* body;
     int failingClose;
     Lines after;
   } cases[] = {
-      {"the earlier key, closed when the next is created", TRUE, nullptr, "First Second", 1, Lines{}},
-      {"the key, closed before its deletion", FALSE, "First", "First", 1, Lines{"\\First"}},
-      {"the key, closed after its block", FALSE, "First\\Child", "First { Child }", 2, Lines{"\\First"}},
+      {"the earlier key, closed when the next is created", TRUE, {}, "First Second", 1, Lines{}},
+      {"the key, closed before its deletion", FALSE, {"First"}, "First", 1, Lines{"\\First"}},
+      // The walk stops there: the items after the block are not read at another level.
+      {"the key, closed after its block", FALSE, {"Outer\\First\\Child", "Outer\\Sibling", "Sibling"},
+       "Outer { First { Child } Sibling }", 2, Lines{"\\Outer", "\\Outer\\First", "\\Outer\\Sibling", "\\Sibling"}},
   };
   for (const auto& c : cases) {
-    if (c.existing) Create(c.existing);
+    for (const char* key : c.existing) Create(key);
     testhooks::FailCall("RegCloseKey", c.failingClose);
     HRESULT hr = Run(c.body, c.registering);
     EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
     testhooks::ClearFaults();
     EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.what;
     EXPECT_EQ(Contents(), c.after) << c.what;
+    for (const char* name : {"First", "Outer", "Sibling"}) RemoveTreeForTest(scratch.key(), name);
   }
 }
 #endif
