@@ -38,6 +38,7 @@ struct Counters {
   long openKeys;     // registry handles not yet closed (predefined roots excluded)
   long openHandles;  // file and other kernel handles not yet closed
   long loadedModules;  // module handles not yet freed (LoadLibrary and data-file loads)
+  long criticalSections;  // critical sections initialised and not yet deleted
 };
 Counters ReadCounters();
 
@@ -85,6 +86,14 @@ const PROPSHEETPAGEA* PageDescription(HPROPSHEETPAGE page);
 
 // COM: the class context of the latest CoCreateInstance call (0 before the first).
 DWORD LastCreationContext();
+
+// Automation: the locale and flags of the latest VarUI4FromStr call ({0xFFFFFFFF, 0xFFFFFFFF}
+// before the first, and after ResetPlatform).
+struct NumberConversion {
+  LCID locale;
+  ULONG flags;
+};
+NumberConversion LastNumberConversion();
 
 // GDI: bitmaps from LoadBitmapA that DeleteObject has not yet deleted.
 long OpenGdiObjects();

@@ -24,6 +24,7 @@ known survivors (MUTANTS.md) is compared with a run by `--known`.
 import argparse
 import bisect
 import collections
+import fcntl
 import hashlib
 import json
 import os
@@ -925,6 +926,13 @@ def main():
     if scratch == tree or scratch.startswith(tree + os.sep) and not scratch.startswith(
             os.path.join(tree, "build") + os.sep):
         parser.error("the scratch folder must lie outside the tree (or beneath its build/)")
+    # Two runs in one scratch folder would write into each other's copies of the tree.
+    os.makedirs(scratch, exist_ok=True)
+    lock = open(os.path.join(scratch, "lock"), "w")
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        parser.error("another run is using %s; give this one a --scratch folder of its own" % scratch)
     jobs = max(1, options.jobs)
     workers = [Worker(scratch, i, tree, options) for i in range(jobs)]
 

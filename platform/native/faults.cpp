@@ -1,4 +1,6 @@
 // Fault injection, counters, the counted heap and ResetPlatform.
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -84,6 +86,7 @@ void ResetPlatform() {
   counters.openKeys = 0;
   counters.openHandles = 0;
   counters.loadedModules = 0;
+  counters.criticalSections = 0;
 }
 
 void FailAllocation(int n) { native::Arm(native::FaultKind::Allocation, nullptr, n); }
@@ -110,7 +113,8 @@ const char* LastFailedOpportunity() {
 Counters ReadCounters() {
   native::LayerCounters& c = native::Counters();
   return Counters{c.heapBlocks.load(), c.taskBlocks.load(),    c.bstrs.load(),
-                  c.openKeys.load(),   c.openHandles.load(), c.loadedModules.load()};
+                  c.openKeys.load(),   c.openHandles.load(), c.loadedModules.load(),
+                  c.criticalSections.load()};
 }
 
 }  // namespace testhooks
@@ -130,14 +134,24 @@ Counters ReadCounters() {
 #ifndef ZAV_NO_HEAP_HOOK
 namespace {
 
+// The header ends in a guard word made from the block's address, which a write before the block
+// changes (a copy of another block's header too): the release of such a block ends the program,
+// as a checking heap on Windows stops at a damaged block.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kGuardAt = kHeader - sizeof(std::uint64_t);
+static_assert(kGuardAt >= sizeof(unsigned), "the tag and the guard share the header");
 constexpr unsigned kPlainTag = 0x504C4E00;
 constexpr unsigned kCountedTag = 0x434E5400;
+constexpr std::uint64_t kGuard = 0x4755415244474B5AULL;
+
+std::uint64_t GuardOf(const void* raw) { return kGuard ^ reinterpret_cast<std::uintptr_t>(raw); }
 
 void* Allocate(std::size_t size, unsigned tag) {
   void* raw = std::malloc(size + kHeader);
   if (!raw) return nullptr;
   *static_cast<unsigned*>(raw) = tag;
+  const std::uint64_t guard = GuardOf(raw);
+  std::memcpy(static_cast<char*>(raw) + kGuardAt, &guard, sizeof(guard));
   if (tag == kCountedTag) ++native::Counters().heapBlocks;
   return static_cast<char*>(raw) + kHeader;
 }
@@ -145,6 +159,11 @@ void* Allocate(std::size_t size, unsigned tag) {
 void Release(void* block) {
   if (!block) return;
   void* raw = static_cast<char*>(block) - kHeader;
+  const std::uint64_t guard = GuardOf(raw);
+  if (std::memcmp(static_cast<char*>(raw) + kGuardAt, &guard, sizeof(guard)) != 0) {
+    std::fputs("operator delete: the bytes before the heap block were overwritten\n", stderr);
+    std::abort();
+  }
   if (*static_cast<unsigned*>(raw) == kCountedTag) --native::Counters().heapBlocks;
   *static_cast<unsigned*>(raw) = 0;
   std::free(raw);

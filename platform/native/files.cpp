@@ -26,6 +26,7 @@ struct FileObject {
   DWORD shareMode;
   dev_t device;
   ino_t inode;
+  std::string deleteOnClose;  // opened FILE_FLAG_DELETE_ON_CLOSE: removed when this handle closes last
 };
 
 struct HandleTable {
@@ -106,12 +107,14 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
 }
 
 // The access that takes part in sharing, as the FILE_SHARE_ bit that another handle must grant
-// for it: execute counts as reading, GENERIC_ALL as everything. Other rights (attributes, access
-// 0) never conflict.
+// for it: execute counts as reading, appending as writing, GENERIC_ALL as everything. Other rights
+// (attributes, access 0) never conflict.
 DWORD SharedAccess(DWORD desiredAccess) {
   DWORD shared = 0;
-  if (desiredAccess & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL)) shared |= FILE_SHARE_READ;
-  if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) shared |= FILE_SHARE_WRITE;
+  if (desiredAccess & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | FILE_READ_DATA | FILE_EXECUTE)) {
+    shared |= FILE_SHARE_READ;
+  }
+  if (desiredAccess & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) shared |= FILE_SHARE_WRITE;
   if (desiredAccess & (DELETE | GENERIC_ALL)) shared |= FILE_SHARE_DELETE;
   return shared;
 }
@@ -191,6 +194,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     return INVALID_HANDLE_VALUE;
   }
   std::string path = ResolvePath(fileName);
+  if (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) desiredAccess |= DELETE;
   bool read = desiredAccess & (GENERIC_READ | GENERIC_ALL);
   bool write = desiredAccess & (GENERIC_WRITE | GENERIC_ALL);
   int flags = O_CLOEXEC;
@@ -238,7 +242,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  FileObject* file = new FileObject{fd, read, sharedAccess, shareMode, info.st_dev, info.st_ino};
+  FileObject* file = new FileObject{fd, read, sharedAccess, shareMode, info.st_dev, info.st_ino,
+                                    (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) ? path : std::string()};
   table.open.insert(file);
   ++native::Counters().openHandles;
   // Opening over an existing file with OPEN_ALWAYS or CREATE_ALWAYS succeeds and says so.
@@ -313,6 +318,11 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     if (it != table.open.end()) {
       file = *it;
       table.open.erase(it);
+      bool last = true;
+      for (const FileObject* other : table.open) {
+        if (other->device == file->device && other->inode == file->inode) last = false;
+      }
+      if (last && !file->deleteOnClose.empty()) unlink(file->deleteOnClose.c_str());
     }
   }
   if (!file) {

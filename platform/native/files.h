@@ -12,6 +12,11 @@
 #define GENERIC_WRITE 0x40000000
 #define GENERIC_EXECUTE 0x20000000
 #define GENERIC_ALL 0x10000000
+// The file's own data rights, which take part in sharing as the generic ones do.
+#define FILE_READ_DATA 0x0001
+#define FILE_WRITE_DATA 0x0002
+#define FILE_APPEND_DATA 0x0004
+#define FILE_EXECUTE 0x0020
 
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
@@ -25,6 +30,8 @@
 
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+// The file goes when its last handle closes; the open asks for DELETE access as well.
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 
 #define ERROR_FILE_EXISTS 80L
 

@@ -1,13 +1,17 @@
 // Interlocked counters, critical sections and the thread's last error.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "layer.h"
 #include "kernel.h"
 #include "../testhooks.h"
 
-static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque), "critical section storage");
 
 namespace {
 thread_local DWORD t_lastError = 0;
@@ -21,8 +25,29 @@ std::string& SystemDirectory() {
 
 const native::ResetRegistration g_resetSystemDirectory([] { SystemDirectory() = kSystemDirectory; });
 
-std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section) {
-  return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
+// A critical section of the layer: its lock, the thread that holds it and how often. A section
+// used before InitializeCriticalSection or after DeleteCriticalSection, or left by a thread that
+// does not hold it, ends the program, where Windows' behaviour is undefined.
+struct Section {
+  std::uint32_t state;
+  std::recursive_mutex mutex;
+  std::atomic<std::thread::id> owner;
+  long depth;
+};
+static_assert(sizeof(Section) <= sizeof(CRITICAL_SECTION::opaque), "critical section storage");
+constexpr std::uint32_t kLiveSection = 0x43534C56;  // "VLSC"
+constexpr std::uint32_t kDeletedSection = 0x43534C44;
+
+[[noreturn]] void Misuse(const char* call, const char* what) {
+  std::fprintf(stderr, "%s: %s\n", call, what);
+  std::abort();
+}
+
+Section* LiveSection(LPCRITICAL_SECTION section, const char* call) {
+  Section* live = std::launder(reinterpret_cast<Section*>(section->opaque));
+  if (live->state == kDeletedSection) Misuse(call, "the critical section was deleted");
+  if (live->state != kLiveSection) Misuse(call, "the critical section was never initialised");
+  return live;
 }
 }  // namespace
 
@@ -42,10 +67,31 @@ PVOID WINAPI InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exc
   return comparand;
 }
 
-void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) { new (section->opaque) std::recursive_mutex; }
-void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->~recursive_mutex(); }
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->lock(); }
-void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->unlock(); }
+void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section) {
+  new (section->opaque) Section{kLiveSection, {}, {}, 0};
+  ++native::Counters().criticalSections;
+}
+
+void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
+  Section* live = LiveSection(section, "DeleteCriticalSection");
+  live->~Section();
+  live->state = kDeletedSection;
+  --native::Counters().criticalSections;
+}
+
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
+  Section* live = LiveSection(section, "EnterCriticalSection");
+  live->mutex.lock();
+  live->owner = std::this_thread::get_id();
+  ++live->depth;
+}
+
+void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
+  Section* live = LiveSection(section, "LeaveCriticalSection");
+  if (live->owner.load() != std::this_thread::get_id()) Misuse("LeaveCriticalSection", "the thread does not hold the critical section");
+  if (--live->depth == 0) live->owner = std::thread::id();
+  live->mutex.unlock();
+}
 
 DWORD WINAPI GetLastError() { return t_lastError; }
 void WINAPI SetLastError(DWORD code) { t_lastError = code; }

@@ -45,6 +45,18 @@ extern "C" UINT WINAPI GetACP();
 extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE testChar);
 extern "C" LPSTR WINAPI CharNextA(LPCSTR current);
 extern "C" LPSTR WINAPI CharLowerA(LPSTR text);
+// The conversions' flags; any other bit is ERROR_INVALID_FLAGS, as are MB_PRECOMPOSED with
+// MB_COMPOSITE and, for UTF-8, every flag but the invalid-characters one.
+#define MB_PRECOMPOSED 0x00000001
+#define MB_COMPOSITE 0x00000002
+#define MB_USEGLYPHCHARS 0x00000004
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_DISCARDNS 0x00000010
+#define WC_SEPCHARS 0x00000020
+#define WC_DEFAULTCHAR 0x00000040
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define WC_COMPOSITECHECK 0x00000200
+#define WC_NO_BEST_FIT_CHARS 0x00000400
 extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes,
                                           LPWSTR destination, int destinationChars);
 extern "C" int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars,

@@ -21,6 +21,7 @@ struct LayerCounters {
   std::atomic<long> openKeys{0};
   std::atomic<long> openHandles{0};
   std::atomic<long> loadedModules{0};
+  std::atomic<long> criticalSections{0};
 };
 LayerCounters& Counters();
 

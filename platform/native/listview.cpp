@@ -16,7 +16,7 @@ LRESULT ListViewMessage(Window* window, UINT message, WPARAM wParam, LPARAM lPar
     case LVM_GETITEMCOUNT: return static_cast<LRESULT>(list.items.size());
     case LVM_INSERTCOLUMNA: {
       const LVCOLUMNA* column = reinterpret_cast<const LVCOLUMNA*>(lParam);
-      if (!column) return -1;
+      if (!column || static_cast<int>(wParam) < 0) return -1;
       ListView::Column added;
       if (column->mask & LVCF_TEXT && column->pszText) added.text = column->pszText;
       if (column->mask & LVCF_WIDTH) added.width = column->cx;

@@ -1,5 +1,6 @@
 // OLEAUT32's BSTRs, number conversion and variants, and the built-in module "oleaut32.dll"
 // through which the library binds them on first use.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,15 @@ namespace {
 struct BstrHeader {
   UINT bytes;
 };
+
+constexpr testhooks::NumberConversion kNoNumberConversion{0xFFFFFFFF, 0xFFFFFFFF};
+// Two words rather than one atomic pair, which would need the atomic library.
+std::atomic<LCID> g_lastNumberLocale{kNoNumberConversion.locale};
+std::atomic<ULONG> g_lastNumberFlags{kNoNumberConversion.flags};
+const native::ResetRegistration g_resetNumberConversion([] {
+  g_lastNumberLocale = kNoNumberConversion.locale;
+  g_lastNumberFlags = kNoNumberConversion.flags;
+});
 
 }  // namespace
 
@@ -53,8 +63,11 @@ UINT WINAPI SysStringLen(BSTR text) {
   return reinterpret_cast<BstrHeader*>(reinterpret_cast<char*>(text) - sizeof(BstrHeader))->bytes / sizeof(OLECHAR);
 }
 
-// Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits.
-HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID, ULONG, ULONG* result) {
+// Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits. The layer
+// reads every text as the user's locale does; the locale and flags asked for are kept for tests.
+HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULONG* result) {
+  g_lastNumberLocale = locale;
+  g_lastNumberFlags = flags;
   if (!text || !result) return E_INVALIDARG;
   if (native::CallFails("VarUI4FromStr")) return E_OUTOFMEMORY;
   const OLECHAR* p = text;
@@ -124,3 +137,7 @@ const struct OleAutModule {
 } g_oleAutModule;
 
 }  // namespace
+
+testhooks::NumberConversion testhooks::LastNumberConversion() {
+  return testhooks::NumberConversion{g_lastNumberLocale.load(), g_lastNumberFlags.load()};
+}

@@ -225,10 +225,13 @@ void testhooks::SetRegistryCallObserver(RegistryCallObserver observer, void* con
 
 extern "C" {
 
-LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+// The options are 0 or REG_OPTION_OPEN_LINK, as documented; the layer has no links, so the
+// latter opens the key itself.
+LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
   RecordedCall recorded("RegOpenKeyExA", key, subKey, access, nullptr, 0, 0, result);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
+  if (options & ~static_cast<DWORD>(REG_OPTION_OPEN_LINK)) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegOpenKeyExA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
@@ -245,11 +248,12 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY r
   return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
-                            PHKEY result, LPDWORD disposition) {
+LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD, REGSAM access,
+                            LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
   RecordedCall recorded("RegCreateKeyExA", key, subKey, access, nullptr, 0, GivenPointers({disposition}), result);
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
+  if (reserved != 0) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegCreateKeyExA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);
@@ -356,9 +360,10 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
   return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+// The reserved argument must be 0, as documented.
+LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
   RecordedCall recorded("RegSetValueExA", key, valueName, type, data, dataSize, 0);
-  if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+  if ((!data && dataSize) || reserved != 0) return ERROR_INVALID_PARAMETER;
   if (native::CallFails("RegSetValueExA")) return ERROR_ACCESS_DENIED;
   Registry& registry = TheRegistry();
   std::lock_guard<std::recursive_mutex> guard(registry.lock);

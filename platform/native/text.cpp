@@ -98,6 +98,19 @@ std::string FromUtf16(UINT codePage, const char16_t* source, std::size_t chars, 
   return out;
 }
 
+bool ValidMultiByteFlags(UINT codePage, DWORD flags) {
+  if (flags & ~static_cast<DWORD>(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS)) return false;
+  if ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE)) return false;
+  return codePage != CP_UTF8 || (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) == 0;
+}
+
+bool ValidWideCharFlags(UINT codePage, DWORD flags) {
+  const DWORD known = WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_ERR_INVALID_CHARS | WC_COMPOSITECHECK |
+                      WC_NO_BEST_FIT_CHARS;
+  if (flags & ~known) return false;
+  return codePage != CP_UTF8 || (flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) == 0;
+}
+
 }  // namespace
 
 namespace native {
@@ -203,10 +216,14 @@ LPSTR WINAPI CharLowerA(LPSTR text) {
 }
 
 // sourceBytes -1 converts the terminator too; a destination of 0 characters asks for the size.
-int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR source, int sourceBytes, LPWSTR destination,
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR destination,
                                int destinationChars) {
   if (!source || destinationChars < 0 || (destinationChars > 0 && !destination)) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!ValidMultiByteFlags(ResolveCodePage(codePage), flags)) {
+    SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   if (native::CallFails("MultiByteToWideChar")) {
@@ -225,10 +242,14 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR source, int sourceBy
   return needed;
 }
 
-int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceChars, LPSTR destination,
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars, LPSTR destination,
                                int destinationBytes, LPCSTR, LPBOOL usedDefaultChar) {
   if (!source || destinationBytes < 0 || (destinationBytes > 0 && !destination)) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!ValidWideCharFlags(ResolveCodePage(codePage), flags)) {
+    SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
   if (native::CallFails("WideCharToMultiByte")) {

@@ -55,7 +55,7 @@ HRESULT Document(const Text& name, const Text& docString, DWORD context, const T
 
 class TypeLib;
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public ITypeInfo2 {
  public:
   TypeInfo(TypeLib* library, UINT index) : library_(library), index_(index) {}
 
@@ -181,8 +181,9 @@ const FunctionModel* TypeInfo::FindFunction(MEMBERID memberId) const {
 STDMETHODIMP TypeInfo::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  // ITypeInfo2 is not offered: the layer models only the methods of ITypeInfo.
-  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_ITypeInfo)) return E_NOINTERFACE;
+  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_ITypeInfo) && !IsEqualIID(iid, IID_ITypeInfo2)) {
+    return E_NOINTERFACE;
+  }
   *out = static_cast<ITypeInfo*>(this);
   AddRef();
   return S_OK;

@@ -208,6 +208,10 @@ struct ITypeInfo : IUnknown {
   STDMETHOD_(void, ReleaseFuncDesc)(FUNCDESC* function) PURE;
 };
 
+// The library and its tests call none of ITypeInfo2's own methods; the layer's type information
+// answers for it as the same object, as the platform's does.
+struct ITypeInfo2 : ITypeInfo {};
+
 // The methods of ITypeLib that the library and its tests call, in the platform's order.
 struct ITypeLib : IUnknown {
   STDMETHOD_(UINT, GetTypeInfoCount)() PURE;

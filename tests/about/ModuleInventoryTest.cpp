@@ -88,6 +88,9 @@ TEST(RowPath, TooLongIsCutToTheBufferAndSaysSo) {
     std::string exact = "C:\\" + std::string(length - 14, 'D') + "\\";  // with "tevpkt.sys"
     EXPECT_EQ(BuildRowPath(exact.c_str(), kDriver, ".SYS", path), length == 259) << length;
   }
+  // A directory that fits, with a name that does not.
+  directory = "C:\\" + std::string(250, 'D') + "\\";
+  EXPECT_FALSE(BuildRowPath(directory.c_str(), ModuleInventory[0], ".SYS", path));
 }
 
 TEST(FileVersion, IsTheFileVersionWhateverTheProductVersion) {
@@ -171,21 +174,25 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
 }
 
 // A running program's image is held open for reading and shared for reading alone: an open for
-// reading that shares nothing is refused then (error 32), the size query's open is not.
+// reading that shares nothing is refused then (error 32), the size query's open is not. Nor is it
+// beside a handle that shares nothing, which refuses every open for reading.
 TEST(FileSize, FileHeldOpenAsARunningImageIsStillMeasured) {
   ScratchFiles files;
   files.WriteSized("TEVMAIN.EXE", 1000);
   const std::string path = files.PathOf("TEVMAIN.EXE");
-  HANDLE image = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(image, INVALID_HANDLE_VALUE) << GetLastError();
-  HANDLE sharingNothing = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  if (sharingNothing != INVALID_HANDLE_VALUE) CloseHandle(sharingNothing);
-  ASSERT_EQ(sharingNothing, INVALID_HANDLE_VALUE) << "an open sharing nothing was granted beside a reader";
-  char grouped[kNumberChars] = {};
-  FormatFileSize(path.c_str(), grouped);
-  CloseHandle(image);
-  EXPECT_STREQ(grouped, "1,000");
+  for (DWORD heldSharing : {static_cast<DWORD>(FILE_SHARE_READ), static_cast<DWORD>(0)}) {
+    HANDLE image = CreateFileA(path.c_str(), GENERIC_READ, heldSharing, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(image, INVALID_HANDLE_VALUE) << GetLastError();
+    HANDLE sharingNothing = CreateFileA(path.c_str(), GENERIC_READ, heldSharing ? 0 : FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (sharingNothing != INVALID_HANDLE_VALUE) CloseHandle(sharingNothing);
+    EXPECT_EQ(sharingNothing, INVALID_HANDLE_VALUE) << "a conflicting open for reading was granted";
+    char grouped[kNumberChars] = {};
+    FormatFileSize(path.c_str(), grouped);
+    CloseHandle(image);
+    EXPECT_STREQ(grouped, "1,000") << "held with sharing " << heldSharing;
+  }
 }
 
 #ifndef _WIN32
@@ -200,6 +207,16 @@ TEST(ModuleDirectory, EndsWithTheLastBackslash) {
   char directory[kPathChars];
   EXPECT_TRUE(GetModuleDirectory(directory));
   EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
+}
+
+TEST(ModuleDirectory, FailingNameQueryGivesAnEmptyDirectory) {
+  LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
+  char directory[kPathChars];
+  std::memset(directory, 'x', sizeof(directory));
+  testhooks::FailCall("GetModuleFileNameA", 1);
+  EXPECT_FALSE(GetModuleDirectory(directory));
+  testhooks::ClearFaults();
+  EXPECT_STREQ(directory, "");
 }
 
 TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {

@@ -381,19 +381,21 @@ TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
   EXPECT_GT(runs, 40);
 }
 
+// The cut name ends inside a folder below the product's: the rows name the product's files, which
+// are there, and still show neither version nor size, since the directory is not the library's.
 TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize) {
-  std::string outer = "Z:\\" + std::string(200, 'k') + "\\";
-  LoadedLibrary library(outer + std::string(60, 'm') + "\\ZAVAbout.dll");
+  Install install;
+  LoadedLibrary library(install.files().PathOf(std::string(255, 'm') + "\\ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   std::vector<Row> rows = sheet.Rows();
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
   for (const Row& row : rows) {
     EXPECT_LE(row.path.size(), 259u);
-    EXPECT_EQ(row.version, "");
-    EXPECT_EQ(row.size, "0");
+    EXPECT_EQ(row.version, "") << row.path;
+    EXPECT_EQ(row.size, "0") << row.path;
   }
-  EXPECT_EQ(rows[0].path, "z:\\" + std::string(200, 'k') + "\\tevmain.exe");
+  EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
 }
 #endif
 

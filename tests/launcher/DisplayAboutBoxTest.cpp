@@ -108,6 +108,9 @@ TEST_F(DisplayAboutBoxTest, DrivesTheComponentInTheFixedOrder) {
   EXPECT_EQ(show->window, parent);
   EXPECT_EQ(show->reserved, 0u);
   EXPECT_EQ(about_panel_double::LiveObjects(), 0) << "the component was not released";
+  const PanelCall* release = FindCall("Release");
+  ASSERT_NE(release, nullptr);
+  EXPECT_TRUE(release->inApartment) << "the component goes before COM is uninitialised";
   EXPECT_TRUE(about_panel_double::BuffersIntactAtShow());
 }
 
@@ -150,6 +153,14 @@ TEST_F(DisplayAboutBoxTest, AStandardUserSeesTheSkuOfTheFile) {
   EXPECT_EQ(display_(nullptr), 1);
   testhooks::SetStandardUser(false);
   ExpectSequence(ExpectedSequence("12-34-56789"));
+}
+
+// 259 characters, the most that a property holds with its terminator.
+TEST_F(DisplayAboutBoxTest, TheLongestSkuIsHandedOnWhole) {
+  const std::string sku(259, '7');
+  WriteSkuFile("PRODUCT_SKU=" + sku + "\r\n");
+  EXPECT_EQ(display_(nullptr), 1);
+  ExpectSequence(ExpectedSequence(sku));
 }
 
 TEST_F(DisplayAboutBoxTest, WithoutSkuFileTheDefaultSkuIsShown) {

@@ -206,6 +206,14 @@ TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
   EXPECT_EQ(lookup.result, 0) << "260 characters";
   EXPECT_EQ(lookup.sku, kUntouched);
 
+  // An InstallDir that fits alone but not with the file name, and names a file with a SKU line.
+  files.Write(fits + "/SKULINES", "PRODUCT_SKU=itself\n");
+  product.SetInstallDir(files.PathOf(fits) + "\\SKULINES");
+  ASSERT_EQ((files.PathOf(fits) + "\\SKULINES").size(), 256u);
+  lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 0) << "the directory value itself is no file to read";
+  EXPECT_EQ(lookup.sku, kUntouched);
+
   product.SetInstallDir(std::string(300, 'C'));  // longer than the buffer: the query itself fails
   EXPECT_EQ(RunLookup().result, 0);
 }

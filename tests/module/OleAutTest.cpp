@@ -23,6 +23,11 @@ TEST(OleAutBinding, AnswersAsThePlatformFunctions) {
   ASSERT_NE(text.get(), nullptr);
   EXPECT_EQ(oleaut::SysStringLen(text.get()), 7u);
   EXPECT_EQ(oleaut::SysStringLen(nullptr), 0u);
+
+  // Found by its bare name in the system directory.
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(GetModuleHandleA("oleaut32.dll"), path, MAX_PATH);
+  EXPECT_EQ(lstrcmpiA(path, "C:\\windows\\system32\\oleaut32.dll"), 0) << path;
 }
 
 // Only the low 16 bits of the code survive, in the Win32 facility, whatever the high bits were.

@@ -348,6 +348,7 @@ TEST_F(TypeInfoDispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEnd
   } cases[] = {
       {"exact case", {L"Invoke"}, S_OK, S_OK, {0x60010003}, 0},
       {"exact case, two names", {L"AddRef", L"Invoke"}, S_OK, S_OK, {0x60000001, 0x60010003}, 0},
+      {"the table's first name", {L"QueryInterface"}, S_OK, S_OK, {0x60000000}, 0},
       {"other case", {L"invoke"}, S_OK, S_OK, {k}, 1},
       {"a failing lookup, then a name of the table", {L"Unknown", L"Invoke"}, DISP_E_UNKNOWNNAME, DISP_E_UNKNOWNNAME,
        {k, k + 1}, 1},

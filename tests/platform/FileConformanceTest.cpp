@@ -143,6 +143,8 @@ TEST(Files, OpenThatConflictsWithAnOpenHandleIsASharingViolation) {
       {"delete where delete is not shared", GENERIC_READ, kShareReadWrite, DELETE, kShareAll, true},
       {"delete where delete is shared", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, DELETE, kShareAll, false},
       {"not sharing delete with a deleter", DELETE, kShareAll, GENERIC_READ, kShareReadWrite, true},
+      {"the file's read right where nothing is shared", GENERIC_READ, 0, FILE_READ_DATA, kShareAll, true},
+      {"the file's append right where only read is shared", GENERIC_READ, kShareRead, FILE_APPEND_DATA, kShareAll, true},
       {"query beside a handle that shares nothing", GENERIC_READ | GENERIC_WRITE, 0, 0, kShareRead, false},
       {"exclusive beside a query handle", 0, 0, GENERIC_READ | GENERIC_WRITE, 0, false},
   };
@@ -164,6 +166,26 @@ TEST(Files, OpenThatConflictsWithAnOpenHandleIsASharingViolation) {
     CloseHandle(first);
     ExpectOpenHandles(0);
   }
+}
+
+// An open that deletes the file on close asks for DELETE access, which another handle must share;
+// the file goes with the last handle.
+TEST(Files, DeleteOnCloseNeedsDeleteSharingAndRemovesTheFile) {
+  ScratchFiles files;
+  files.Write("doomed.txt", "doomed");
+  const std::string path = files.PathOf("doomed.txt");
+  HANDLE reader = OpenShared(path, GENERIC_READ, kShareRead);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(reader);
+  HANDLE doomed = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(doomed, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(doomed);
+  EXPECT_EQ(OpenShared(path, GENERIC_READ, kShareAll), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ExpectOpenHandles(0);
 }
 
 // Every open handle of the file is asked, not only the first; a closed one no longer counts.

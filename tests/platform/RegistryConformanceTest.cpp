@@ -240,6 +240,33 @@ TEST(Registry, DeleteValueTakesOnlyThatValue) {
   EXPECT_EQ(CountOf(scratch.key(), false), 1u);
 }
 
+// Windows documents the open's options as 0 or REG_OPTION_OPEN_LINK and the reserved arguments as 0;
+// Wine refuses only the create's reserved argument and takes the others whatever they are.
+TEST(Registry, UndocumentedOptionsAndReservedArgumentsAreInvalidParameter) {
+  ScratchKey scratch;
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(scratch.key(), "Child", 1, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(key, nullptr);
+  CreateAndClose(scratch.key(), "Child");
+  ASSERT_EQ(RegOpenKeyExA(scratch.key(), "Child", REG_OPTION_OPEN_LINK, KEY_READ, &key), ERROR_SUCCESS)
+      << "a key that is no link opens as it is";
+  RegCloseKey(key);
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine opens a key whatever the options and stores a value whatever the reserved argument";
+  for (DWORD options : {0x1ul, 0x4ul, 0xFFFFFFFFul}) {
+    key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyExA(scratch.key(), "Child", options, KEY_READ, &key), ERROR_INVALID_PARAMETER) << options;
+    EXPECT_EQ(key, nullptr);
+  }
+  for (DWORD reserved : {0x1ul, 0xFFFFFFFFul}) {
+    EXPECT_EQ(RegSetValueExA(scratch.key(), "V", reserved, REG_SZ, reinterpret_cast<const BYTE*>("v"), 2),
+              ERROR_INVALID_PARAMETER)
+        << reserved;
+  }
+  EXPECT_EQ(CountOf(scratch.key(), false), 0u);
+}
+
 TEST(Registry, ReadOnlyHandleCannotWrite) {
   ScratchKey scratch;
   CreateAndClose(scratch.key(), "ReadOnly");

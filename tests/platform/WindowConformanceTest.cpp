@@ -68,12 +68,12 @@ INT_PTR CALLBACK LoggingPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-void InsertColumn(HWND list, int index, const char* text, int width) {
+LRESULT InsertColumn(HWND list, int index, const char* text, int width) {
   LVCOLUMNA column = {};
   column.mask = LVCF_WIDTH | LVCF_TEXT;
   column.cx = width;
   column.pszText = const_cast<LPSTR>(text);
-  SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+  return SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
 LRESULT InsertItem(HWND list, int index, const char* text) {
@@ -171,8 +171,9 @@ class ListView : public testing::Test {
 
 TEST_F(ListView, ColumnsAndItemsReadBackAsStored) {
   ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
-  InsertColumn(list_, 0, "Name", 150);
-  InsertColumn(list_, 1, "Version", 60);
+  EXPECT_EQ(InsertColumn(list_, -1, "Size", 40), -1) << "a negative index is refused";
+  EXPECT_EQ(InsertColumn(list_, 0, "Name", 150), 0);
+  EXPECT_EQ(InsertColumn(list_, 4, "Version", 60), 1) << "an index past the end appends";
   EXPECT_EQ(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 0, 0), 150);
   EXPECT_EQ(SendMessageA(list_, LVM_GETCOLUMNWIDTH, 1, 0), 60);
   char header[32] = {};

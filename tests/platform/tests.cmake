@@ -2,6 +2,8 @@
 zav_test(registry_conformance_tests platform/RegistryConformanceTest.cpp)
 zav_test_in_code_page_932(registry_conformance_tests *DoubleByte*)
 zav_test(file_conformance_tests platform/FileConformanceTest.cpp)
+zav_test(text_conformance_tests platform/TextConformanceTest.cpp)
+zav_test(kernel_conformance_tests platform/KernelConformanceTest.cpp)
 zav_test(version_conformance_tests platform/VersionConformanceTest.cpp)
 add_dependencies(version_conformance_tests zav_fixtures)
 target_compile_definitions(version_conformance_tests PRIVATE ZAV_FIXTURE_DIR="${ZAV_FIXTURE_DIR}")

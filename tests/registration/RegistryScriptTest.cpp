@@ -169,26 +169,32 @@ TEST_F(ScriptTest, EmptyKeyNameFailsInEveryFormAndRemovesNothing) {
 
 #ifndef _WIN32
 // A key that cannot be closed (the level's earlier key when the next one is created, or a key
-// before its deletion) fails the walk with exactly DISP_E_EXCEPTION; a register walk is then
-// taken back.
+// before its deletion, with or without a block walked first) fails the walk with exactly
+// DISP_E_EXCEPTION; a register walk is then taken back.
 TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
   const struct {
     const char* what;
     BOOL registering;
+    std::vector<const char*> existing;
     const char* body;
+    int failingClose;
     Lines after;
   } cases[] = {
-      {"the earlier key, closed when the next is created", TRUE, "First Second", Lines{}},
-      {"the key, closed before its deletion", FALSE, "First", Lines{"\\First"}},
+      {"the earlier key, closed when the next is created", TRUE, {}, "First Second", 1, Lines{}},
+      {"the key, closed before its deletion", FALSE, {"First"}, "First", 1, Lines{"\\First"}},
+      // The walk stops there: the items after the block are not read at another level.
+      {"the key, closed after its block", FALSE, {"Outer\\First\\Child", "Outer\\Sibling", "Sibling"},
+       "Outer { First { Child } Sibling }", 2, Lines{"\\Outer", "\\Outer\\First", "\\Outer\\Sibling", "\\Sibling"}},
   };
   for (const auto& c : cases) {
-    if (!c.registering) Create("First");
-    testhooks::FailCall("RegCloseKey", 1);
+    for (const char* key : c.existing) Create(key);
+    testhooks::FailCall("RegCloseKey", c.failingClose);
     HRESULT hr = Run(c.body, c.registering);
     EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
     testhooks::ClearFaults();
     EXPECT_HR(hr, DISP_E_EXCEPTION) << c.what;
     EXPECT_EQ(Contents(), c.after) << c.what;
+    for (const char* name : {"First", "Outer", "Sibling"}) RemoveTreeForTest(scratch.key(), name);
   }
 }
 #endif
@@ -246,6 +252,16 @@ TEST_F(ScriptTest, TokenAndValueNameLimits) {
   RegCloseKey(key);
 }
 
+// A double-byte character is copied whole when its two bytes and the terminator fit the buffer.
+TEST_F(ScriptTest, DoubleByteCharacterAtTheLimitsFitsWithItsTerminatorOrFails) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  const std::string katakana = "\x83\x5C";
+  EXPECT_HR(Register("Tokens { val A = s '" + std::string(4093, 't') + katakana + "' }"), S_OK) << "4095 bytes";
+  EXPECT_HR(Register("Names { val '" + std::string(257, 'n') + katakana + "' = s x }"), S_OK) << "259 bytes";
+  EXPECT_HR(Register("Names { val '" + std::string(258, 'n') + katakana + "' = s x }"), DISP_E_EXCEPTION)
+      << "260 bytes";
+}
+
 TEST_F(ScriptTest, ValueWithoutAssignmentOrWithABadTypeFails) {
   EXPECT_HR(Register("val Name Next"), DISP_E_EXCEPTION);
   EXPECT_HR(Register("Key = x 1"), DISP_E_EXCEPTION);
@@ -273,6 +289,22 @@ TEST_F(ScriptTest, UnregisterDecidesByWhatIsLeftInTheKey) {
   EXPECT_FALSE(Exists("NamedOnly")) << "a key with an unlisted named value goes with it";
   EXPECT_TRUE(Exists("WithSubkey\\Unlisted"));
   EXPECT_FALSE(Exists("Listed"));
+}
+
+// An assignment after a walked block is passed over with the key it follows; after a key that is
+// kept for an unlisted subkey, the walk reads on at the "=", so that the value's text is taken as
+// the next key item.
+TEST_F(ScriptTest, UnregisterPassesOverAnAssignmentAfterABlockOnlyWithItsKey) {
+  for (bool kept : {false, true}) {
+    Create("Key\\Listed");
+    if (kept) Create("Key\\Unlisted");
+    Create("Text");
+    ASSERT_HR(Unregister("Key { Listed } = s Text"), S_OK) << kept;
+    EXPECT_EQ(Exists("Key"), kept);
+    EXPECT_EQ(Exists("Text"), !kept) << kept;
+    RemoveTreeForTest(scratch.key(), "Key");
+    RemoveTreeForTest(scratch.key(), "Text");
+  }
 }
 
 TEST_F(ScriptTest, UnregisterKeepsNoRemoveAndDeletesTheNextSibling) {
@@ -373,6 +405,9 @@ TEST_F(ScriptTest, NestingIsBounded) {
   EXPECT_HR(Unregister(nested(free)), S_OK);
   EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_HR(Unregister(nested(100000)), DISP_E_EXCEPTION);
+  // A failure after a block at the limit: taking back what the walk wrote reaches as deep.
+  EXPECT_HR(Register(nested(free) + "Bad\\Name"), DISP_E_EXCEPTION);
+  EXPECT_FALSE(Exists("K"));
   EXPECT_HR(Register(nested(40)), S_OK);
   EXPECT_HR(Register(nested(free)), S_OK);
   EXPECT_HR(Register(nested(free + 1)), DISP_E_EXCEPTION);
@@ -380,6 +415,15 @@ TEST_F(ScriptTest, NestingIsBounded) {
   // where the walk stops: the keys above it are not removed.
   EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("K"));
+  // Blocks after value items, which belong to the level's latest key, count as deep.
+  auto nestedAfterValues = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "K Val V = s 'v' { ";
+    for (int i = 0; i < depth; ++i) text += "} ";
+    return text;
+  };
+  EXPECT_HR(Register(nestedAfterValues(free)), S_OK);
+  EXPECT_HR(Register(nestedAfterValues(free + 1)), DISP_E_EXCEPTION);
 }
 
 TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {

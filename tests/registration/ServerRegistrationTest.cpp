@@ -226,19 +226,24 @@ TEST_F(ServerRegistration, AStandardUserChangesNothing) {
 }
 #endif
 
-// A folder whose name holds a single quote: the script reads the doubled quote as one.
-TEST_F(ServerRegistration, ASingleQuoteInTheFolderIsRecordedOnce) {
+// A folder whose name holds single quotes, which the script reads doubled as one, and a module
+// path of 259 characters, the longest that the module's file name gives whole, quotes among them.
+TEST_F(ServerRegistration, TheModulePathIsRecordedAsItIs) {
   ScratchFiles files;
-  files.MakeDirectory("O'Neill's Tools");
-  std::string module = files.PathOf("O'Neill's Tools\\ZAVAbout.dll");
-  if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), "O'Neill's Tools\\ZAVAbout.dll");
-  {
-    LoadedLibrary library(module);
-    ASSERT_HR(DllRegisterServer(), S_OK);
-    ExpectRegisteredAt(module);
-    EXPECT_HR(DllUnregisterServer(), S_OK);
+  const std::string dll = "\\ZAVAbout.dll";
+  const std::size_t longest = MAX_PATH - 1 - files.PathOf("").size() - dll.size();
+  for (const std::string& folder : {std::string("O'Neill's Tools"), "O'Neill's " + std::string(longest - 10, 'x')}) {
+    files.MakeDirectory(folder);
+    std::string module = files.PathOf(folder + dll);
+    if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), folder + dll);
+    {
+      LoadedLibrary library(module);
+      ASSERT_HR(DllRegisterServer(), S_OK) << module;
+      ExpectRegisteredAt(module);
+      EXPECT_HR(DllUnregisterServer(), S_OK);
+    }
+    EXPECT_TRUE(NothingRegistered());
   }
-  EXPECT_TRUE(NothingRegistered());
 }
 
 TEST(RegistryResource, DoubleSingleQuotesWritesEachQuoteTwice) {

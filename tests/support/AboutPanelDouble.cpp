@@ -41,6 +41,10 @@ class Panel final : public IAboutPanel {
   STDMETHODIMP_(ULONG) Release() override {
     PanelCall call;
     call.method = "Release";
+    // CoInitialize answers S_FALSE inside an apartment; the call is balanced either way.
+    const HRESULT init = CoInitialize(nullptr);
+    call.inApartment = init == S_FALSE;
+    if (SUCCEEDED(init)) CoUninitialize();
     TheState().calls.push_back(call);
     ULONG refs = --refs_;
     if (refs == 0) delete this;

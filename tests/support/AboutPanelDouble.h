@@ -17,6 +17,7 @@ struct PanelCall {
   HBITMAP bitmap = nullptr;            // SetBitmap
   DWORD reserved = 0;                  // Show, SetBitmap: the second argument
   CLSID extension = {};                // AddExtension
+  bool inApartment = false;            // Release: COM was still initialised on the thread
 };
 
 struct AboutPanelDoubleOptions {

@@ -19,13 +19,15 @@ struct FaultRun {
 
 inline bool SameCounters(const testhooks::Counters& a, const testhooks::Counters& b) {
   return a.heapBlocks == b.heapBlocks && a.taskBlocks == b.taskBlocks && a.bstrs == b.bstrs &&
-         a.openKeys == b.openKeys && a.openHandles == b.openHandles && a.loadedModules == b.loadedModules;
+         a.openKeys == b.openKeys && a.openHandles == b.openHandles && a.loadedModules == b.loadedModules &&
+         a.criticalSections == b.criticalSections;
 }
 
 inline std::string DescribeCounters(const testhooks::Counters& c) {
   return "heap " + std::to_string(c.heapBlocks) + ", task " + std::to_string(c.taskBlocks) + ", bstrs " +
          std::to_string(c.bstrs) + ", keys " + std::to_string(c.openKeys) + ", handles " +
-         std::to_string(c.openHandles) + ", modules " + std::to_string(c.loadedModules);
+         std::to_string(c.openHandles) + ", modules " + std::to_string(c.loadedModules) +
+         ", critical sections " + std::to_string(c.criticalSections);
 }
 
 // What a sweep makes fail: every fault opportunity, or allocations alone.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "module/DllEntry.h"
+#include "platform/testhooks.h"
 
 std::string WindowsPath(const std::string& nativePath) {
   std::string path = "Z:" + nativePath;
@@ -15,6 +16,9 @@ std::string WindowsPath(const std::string& nativePath) {
 std::string ProductDllPath() { return WindowsPath(std::string(ZAV_PRODUCT_DIR) + "/ZAVAbout.dll"); }
 
 LoadedLibrary::LoadedLibrary(const std::string& windowsPath) {
+#ifndef _WIN32
+  criticalSections_ = testhooks::ReadCounters().criticalSections;
+#endif
   module_ = LoadLibraryA(windowsPath.c_str());
   EXPECT_NE(module_, nullptr) << "LoadLibraryA(" << windowsPath << ") failed, error " << GetLastError();
 #ifdef _WIN32
@@ -28,4 +32,8 @@ LoadedLibrary::~LoadedLibrary() {
   DllMain(module_, DLL_PROCESS_DETACH, nullptr);
 #endif
   FreeLibrary(module_);
+#ifndef _WIN32
+  EXPECT_EQ(testhooks::ReadCounters().criticalSections, criticalSections_)
+      << "the unload deletes every critical section the library made";
+#endif
 }

@@ -32,4 +32,5 @@ class LoadedLibrary {
 
  private:
   HMODULE module_ = nullptr;
+  long criticalSections_ = 0;  // natively: those live before the load, which the unload returns to
 };

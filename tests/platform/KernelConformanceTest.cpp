@@ -1,0 +1,68 @@
+// Critical sections as Windows documents them: recursive for the thread that holds them, and only
+// used between InitializeCriticalSection and DeleteCriticalSection. The native layer ends a program
+// that breaks the rules, where Windows' behaviour is undefined; its heap likewise ends one that
+// wrote before a block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "platform/testhooks.h"
+#include "platform/win32.h"
+
+namespace {
+
+TEST(CriticalSection, ItsHolderEntersAgainAndLeavesAsOften) {
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  EnterCriticalSection(&section);
+  EnterCriticalSection(&section);
+  LeaveCriticalSection(&section);
+  LeaveCriticalSection(&section);
+  bool entered = false;
+  std::thread other([&] {
+    EnterCriticalSection(&section);
+    entered = true;
+    LeaveCriticalSection(&section);
+  });
+  other.join();
+  EXPECT_TRUE(entered) << "free again after as many leaves as enters";
+  DeleteCriticalSection(&section);
+}
+
+#ifndef _WIN32
+TEST(CriticalSection, LayerCountsTheLiveOnesAndEndsAProgramThatMisusesOne) {
+  long before = testhooks::ReadCounters().criticalSections;
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  EXPECT_EQ(testhooks::ReadCounters().criticalSections, before + 1);
+  EXPECT_DEATH(
+      {
+        std::thread other([&] { LeaveCriticalSection(&section); });
+        other.join();
+      },
+      "does not hold");
+  DeleteCriticalSection(&section);
+  EXPECT_EQ(testhooks::ReadCounters().criticalSections, before);
+  EXPECT_DEATH(EnterCriticalSection(&section), "deleted");
+  CRITICAL_SECTION zeroed;
+  std::memset(&zeroed, 0, sizeof(zeroed));
+  EXPECT_DEATH(EnterCriticalSection(&zeroed), "never initialised");
+  EXPECT_DEATH(DeleteCriticalSection(&zeroed), "never initialised");
+}
+
+// The layer's heap checks the bytes before a block when it is released, as a checking heap does
+// (in the sanitizer build UndefinedBehaviorSanitizer stops the write itself).
+TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
+  EXPECT_DEATH(
+      {
+        char* block = new (std::nothrow) char[8];
+        block[-1] = 0;
+        delete[] block;
+      },
+      "(before the heap block)|(insufficient space)");
+}
+#endif
+
+}  // namespace
