@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../../module/Holders.h"
 #include "ReadBack.h"
 
 namespace {
@@ -128,27 +129,6 @@ class RootRedirection {
   int redirected_ = 0;
 };
 
-class LoadedDll {
- public:
-  LoadedDll() = default;
-  ~LoadedDll() {
-    if (module_) FreeLibrary(module_);
-  }
-  LoadedDll(const LoadedDll&) = delete;
-  LoadedDll& operator=(const LoadedDll&) = delete;
-
-  // Loads the DLL as regsvr32 does, its own folder searched first for what it imports.
-  // Returns the Win32 error code.
-  DWORD Load(const std::wstring& path) {
-    module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return module_ ? ERROR_SUCCESS : GetLastError();
-  }
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_ = nullptr;
-};
-
 std::wstring ModulePath(HMODULE module) {
   std::vector<WCHAR> buffer(MAX_PATH);
   for (;;) {
@@ -176,13 +156,14 @@ CaptureResult CaptureRegistration(const std::wstring& dllPath) {
   CaptureKey key;
   LONG rc = key.Create();
   if (rc != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kCaptureKey, rc);
-  LoadedDll dll;
+  LibraryModule dll;
   RootRedirection redirection;
   rc = redirection.Redirect(key);
   if (rc != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kCaptureKey, rc);
 
-  DWORD loaded = dll.Load(dllPath);
-  if (loaded != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kLoad, loaded);
+  // Loaded as regsvr32 loads it, the DLL's own folder searched first for what it imports.
+  dll.reset(LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  if (!dll) return Failed(std::move(result), CaptureStep::kLoad, GetLastError());
   result.dllPath = ModulePath(dll.get());
   auto registerServer = reinterpret_cast<DllRegisterServerFunction>(
       reinterpret_cast<void (*)()>(GetProcAddress(dll.get(), "DllRegisterServer")));

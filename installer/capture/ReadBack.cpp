@@ -3,26 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "../../module/Holders.h"
+
 namespace {
 
 // Key names are at most 255 characters; value names at most 16,383.
 constexpr DWORD kMaxKeyName = 256;
 constexpr DWORD kMaxValueName = 16384;
-
-class OpenedKey {
- public:
-  OpenedKey() = default;
-  ~OpenedKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  OpenedKey(const OpenedKey&) = delete;
-  OpenedKey& operator=(const OpenedKey&) = delete;
-  HKEY* put() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 LONG ReadValues(HKEY key, std::vector<CapturedValue>* values) {
   DWORD count = 0, longestData = 0;
@@ -50,7 +37,7 @@ LONG ReadBeneath(HKEY key, const std::wstring& prefix, CapturedTree* tree) {
     LONG rc = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
     if (rc != ERROR_SUCCESS) return rc;
-    OpenedKey subkey;
+    RegistryKey subkey;
     rc = RegOpenKeyExW(key, name, 0, KEY_READ, subkey.put());
     if (rc != ERROR_SUCCESS) return rc;
     CapturedKey captured;

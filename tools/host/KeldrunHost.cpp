@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../../module/Holders.h"
+
 namespace {
 
 typedef int(WINAPI* DisplayAboutBoxFunction)(HWND);
@@ -101,22 +103,20 @@ int main(int argc, char** argv) {
       dllPath = argv[i];
     }
   }
-  HMODULE library = LoadLibraryA(dllPath);
+  LibraryModule library(LoadLibraryA(dllPath));
   if (!library) {
     std::fprintf(stderr, "KeldrunHost: cannot load %s (error %lu)\n", dllPath, GetLastError());
     return 2;
   }
   host.display = reinterpret_cast<DisplayAboutBoxFunction>(
-      reinterpret_cast<void*>(GetProcAddress(library, "DisplayAboutBox")));
+      reinterpret_cast<void*>(GetProcAddress(library.get(), "DisplayAboutBox")));
   if (!host.display) {
     std::fprintf(stderr, "KeldrunHost: %s has no export DisplayAboutBox\n", dllPath);
-    FreeLibrary(library);
     return 2;
   }
   HWND window = CreateMainWindow(GetModuleHandleA(nullptr));
   if (!window) {
     std::fprintf(stderr, "KeldrunHost: cannot create the main window (error %lu)\n", GetLastError());
-    FreeLibrary(library);
     return 3;
   }
   ShowWindow(window, SW_SHOWNORMAL);
@@ -128,6 +128,5 @@ int main(int argc, char** argv) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  FreeLibrary(library);
   return host.failed ? 1 : 0;
 }
