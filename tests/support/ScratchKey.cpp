@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 LONG RemoveTreeForTest(HKEY parent, const char* name) {
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExA(parent, name, 0, KEY_READ | KEY_WRITE, &key);
@@ -24,9 +30,19 @@ ScratchKey::ScratchKey(const std::string& name) : path_("Software\\ZAVAboutTests
   EXPECT_EQ(rc, ERROR_SUCCESS) << "cannot create scratch key " << path_;
 }
 
-ScratchKey::ScratchKey()
-    : ScratchKey(std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "." +
-                 testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+namespace {
+
+// Two programs of the suite can run the same test at once in one prefix (a program and its
+// code-page-932 twin, whose skipped tests still build their fixtures), so the process id is
+// part of the name.
+std::string NameOfRunningTest() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(getpid());
+}
+
+}  // namespace
+
+ScratchKey::ScratchKey() : ScratchKey(NameOfRunningTest()) {}
 
 ScratchKey::~ScratchKey() {
   if (key_) RegCloseKey(key_);

@@ -1,4 +1,4 @@
-// A registry key of the test's own, HKEY_CURRENT_USER\Software\ZAVAboutTests\<suite>.<test>,
+// A registry key of the test's own, HKEY_CURRENT_USER\Software\ZAVAboutTests\<suite>.<test>.<pid>,
 // created empty and removed with everything beneath it when the holder goes. Test programs run
 // in parallel under one Wine prefix, so every test gets a key of its own name.
 #pragma once
