@@ -61,7 +61,9 @@ std::string NativePathFromWindows(const char* windowsPath);
 std::string WindowsPathFromNative(const char* nativePath);
 
 // Settings that the real platform takes from the machine.
-void SetCodePage(UINT codePage);    // 1252 or 932
+// The ANSI code page: 1252, 932 or 65001 (UTF-8); the OEM code page follows it as on Windows:
+// 437 beside 1252, and the same page beside 932 and 65001.
+void SetCodePage(UINT codePage);
 void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS (1)
 // The user the registry is used as: an administrator, or a standard user, who reads every key
 // but may change none of HKEY_LOCAL_MACHINE (HKEY_CLASSES_ROOT among them). For a standard user,

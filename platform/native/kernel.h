@@ -37,11 +37,13 @@ extern "C" LPSTR WINAPI lstrcatA(LPSTR destination, LPCSTR source);
 extern "C" int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b);
 extern "C" int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...);
 
-// Code pages. CP_ACP is the settable ANSI code page (1252 unless a test chose 932).
+// Code pages. CP_ACP is the settable ANSI code page (1252 unless a test chose 932 or 65001),
+// CP_OEMCP the OEM code page beside it.
 #define CP_ACP 0
 #define CP_OEMCP 1
 #define CP_UTF8 65001
 extern "C" UINT WINAPI GetACP();
+extern "C" UINT WINAPI GetOEMCP();
 extern "C" BOOL WINAPI IsDBCSLeadByte(BYTE testChar);
 extern "C" LPSTR WINAPI CharNextA(LPCSTR current);
 extern "C" LPSTR WINAPI CharLowerA(LPSTR text);

@@ -26,6 +26,13 @@ const native::ResetRegistration g_resetNumberConversion([] {
   g_lastNumberFlags = kNoNumberConversion.flags;
 });
 
+// The white space that may stand around a number: the platform takes every Unicode space
+// character there, the no-break space among them, not only blanks and tabs.
+bool IsNumberSpace(OLECHAR c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
 
 extern "C" {
@@ -63,7 +70,7 @@ UINT WINAPI SysStringLen(BSTR text) {
   return reinterpret_cast<BstrHeader*>(reinterpret_cast<char*>(text) - sizeof(BstrHeader))->bytes / sizeof(OLECHAR);
 }
 
-// Decimal digits with optional blanks around them; "&H" introduces hexadecimal digits. The layer
+// Decimal digits with optional white space around them; "&H" introduces hexadecimal digits. The layer
 // reads every text as the user's locale does; the locale and flags asked for are kept for tests.
 HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULONG* result) {
   g_lastNumberLocale = locale;
@@ -71,7 +78,7 @@ HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULON
   if (!text || !result) return E_INVALIDARG;
   if (native::CallFails("VarUI4FromStr")) return E_OUTOFMEMORY;
   const OLECHAR* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
+  while (IsNumberSpace(*p)) ++p;
   unsigned base = 10;
   if (p[0] == '&' && (p[1] == 'H' || p[1] == 'h')) {
     base = 16;
@@ -94,7 +101,7 @@ HRESULT WINAPI VarUI4FromStr(const OLECHAR* text, LCID locale, ULONG flags, ULON
     value = value * base + digit;
     if (value > 0xFFFFFFFFull) return DISP_E_OVERFLOW;
   }
-  while (*p == ' ' || *p == '\t') ++p;
+  while (IsNumberSpace(*p)) ++p;
   if (digits == 0 || *p) return DISP_E_TYPEMISMATCH;
   if (negative && value != 0) return DISP_E_OVERFLOW;
   *result = static_cast<ULONG>(value);

@@ -1,5 +1,6 @@
-// Strings and code pages: the ANSI code page is 1252 unless a test sets 932; conversions go
-// through iconv, with Windows' answers for sizes, short buffers and unmappable characters.
+// Strings and code pages: the ANSI code page is 1252 unless a test sets 932 or 65001 (UTF-8), each
+// with the OEM code page that Windows sets beside it; conversions go through iconv, with Windows'
+// answers for sizes, short buffers and unmappable characters.
 #include <iconv.h>
 
 #include <atomic>
@@ -16,15 +17,35 @@ namespace {
 
 std::atomic<UINT> g_codePage{1252};
 
-UINT ResolveCodePage(UINT codePage) { return (codePage == CP_ACP || codePage == CP_OEMCP) ? g_codePage.load() : codePage; }
+// A Western Windows keeps DOS's code page 437 for OEM text beside 1252; a Japanese one has 932 for
+// both, and the UTF-8 setting makes both 65001.
+UINT OemCodePage(UINT ansiCodePage) { return ansiCodePage == 1252 ? 437 : ansiCodePage; }
+
+UINT ResolveCodePage(UINT codePage) {
+  if (codePage == CP_ACP) return g_codePage.load();
+  if (codePage == CP_OEMCP) return OemCodePage(g_codePage.load());
+  return codePage;
+}
 
 const char* IconvName(UINT codePage) {
   switch (codePage) {
+    case 437: return "CP437";
     case 932: return "CP932";
     case CP_UTF8: return "UTF-8";
     default: return "CP1252";
   }
 }
+
+// The bytes of the UTF-8 character that starts with `lead`: 1 for ASCII and for a byte that
+// starts none.
+int Utf8SequenceBytes(BYTE lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<BYTE>(c) & 0xC0) == 0x80; }
 
 bool IsLeadByte(UINT codePage, BYTE c) { return codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)); }
 
@@ -63,7 +84,8 @@ std::u16string ToUtf16(UINT codePage, const char* source, std::size_t bytes) {
     std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, (sizeof(buffer) - outLeft) / 2);
     if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*in)));
+      // UTF-8 gives U+FFFD for a byte that starts no character or one that is cut short.
+      out.push_back(codePage == CP_UTF8 ? u'\uFFFD' : static_cast<char16_t>(static_cast<unsigned char>(*in)));
       ++in;
       --inLeft;
     }
@@ -88,8 +110,17 @@ std::string FromUtf16(UINT codePage, const char16_t* source, std::size_t chars, 
     std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, sizeof(buffer) - outLeft);
     if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      out.push_back('?');
-      if (usedDefault) *usedDefault = true;
+      // A unit that UTF-8 cannot hold (a lone surrogate) becomes U+FFFD there, '?' elsewhere;
+      // 1252's holes come back as the bytes they were read from.
+      char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8));
+      if (codePage == CP_UTF8) {
+        out.append("\xEF\xBF\xBD");
+      } else if (codePage == 1252 && (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 || unit == 0x9D)) {
+        out.push_back(static_cast<char>(unit));
+      } else {
+        out.push_back('?');
+        if (usedDefault) *usedDefault = true;
+      }
       in += 2;
       inLeft -= inLeft >= 2 ? 2 : inLeft;
     }
@@ -194,10 +225,19 @@ int WINAPIV wsprintfA(LPSTR destination, LPCSTR format, ...) {
 
 UINT WINAPI GetACP() { return g_codePage.load(); }
 
+UINT WINAPI GetOEMCP() { return OemCodePage(g_codePage.load()); }
+
 BOOL WINAPI IsDBCSLeadByte(BYTE testChar) { return IsLeadByte(g_codePage.load(), testChar) ? TRUE : FALSE; }
 
+// In UTF-8 no byte is a lead byte for IsDBCSLeadByte, yet CharNextA steps over a whole character
+// of up to four bytes; it never steps past the terminator.
 LPSTR WINAPI CharNextA(LPCSTR current) {
   if (!*current) return const_cast<LPSTR>(current);
+  if (g_codePage.load() == CP_UTF8) {
+    const char* next = current + 1;
+    for (int more = Utf8SequenceBytes(static_cast<BYTE>(*current)) - 1; more > 0 && IsUtf8Continuation(*next); --more) ++next;
+    return const_cast<LPSTR>(next);
+  }
   if (IsDBCSLeadByte(static_cast<BYTE>(*current)) && current[1]) return const_cast<LPSTR>(current + 2);
   return const_cast<LPSTR>(current + 1);
 }

@@ -20,6 +20,17 @@ inline bool RunningUnderWine() {
 #endif
 }
 
+// Makes `codePage` the ANSI code page where it can: natively through the layer (1252, 932 or
+// 65001), on Windows only when the process runs in it already. False when it is not.
+inline bool UseCodePage(UINT codePage) {
+#ifdef _WIN32
+  return GetACP() == codePage;
+#else
+  testhooks::SetCodePage(codePage);
+  return true;
+#endif
+}
+
 // Makes the ANSI code page 932 (Japanese, double-byte) where it can: natively through the layer,
 // on Windows only by the process's locale (under Wine, LC_ALL=ja_JP.UTF-8). False when it is not.
 // A run that was started for code page 932 (ZAV_EXPECT_CODE_PAGE_932 set) fails instead.
