@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "AnsiText.h"
+
 namespace {
 
 LPWSTR CopyToTaskMemory(LPCWSTR text, int length) {
@@ -54,7 +56,7 @@ HRESULT ReplacementMap::Find(LPCSTR name, LPCWSTR* value) const {
   *value = nullptr;
   for (int i = 0; i < count_; ++i) {
     const ReplacementEntry* entry = entries_[i];
-    int size = lstrlenW(entry->name) * 2 + 2;
+    int size = AnsiBufferBytes(entry->name);
     char* converted = new (std::nothrow) char[size];
     if (!converted) return E_OUTOFMEMORY;
     // A name that cannot be converted matches nothing.

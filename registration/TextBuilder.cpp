@@ -3,6 +3,7 @@
 #include <new>
 
 #include "../module/LastError.h"
+#include "AnsiText.h"
 
 HRESULT TextBuilder::Start(DWORD capacity) {
   if (capacity == 0) capacity = 1;
@@ -27,7 +28,7 @@ HRESULT TextBuilder::Grow(DWORD size) {
 }
 
 HRESULT TextBuilder::AppendText(LPCWSTR value) {
-  int size = lstrlenW(value) * 2 + 2;
+  int size = AnsiBufferBytes(value);
   char* converted = new (std::nothrow) char[size];
   if (!converted) return E_OUTOFMEMORY;
   HRESULT hr = S_OK;

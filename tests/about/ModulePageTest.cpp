@@ -262,29 +262,45 @@ void ExpectRows(const std::vector<Row>& seen, const std::vector<Row>& expected) 
   }
 }
 
+// The rows of an install's page on an NT system.
+std::vector<Row> InstallRows(const Install& install) {
+  return {
+      {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
+      {install.Lower("tevsvc.exe"), "", install.SizeOf("plain.exe")},
+      {install.Lower("tevmeter.exe"), "", install.SizeOf("rootless.exe")},
+      {install.Lower("tevnote.dll"), "", "999"},
+      {install.Lower("tevjrnl.dll"), "", "1,000"},
+      {install.Lower("tevpass.dll"), "", "0"},
+      {install.Lower("tevcore.sys"), "1.2.3.4", install.SizeOf("versioned.exe")},
+      {install.Lower("tevwall.sys"), "", "0"},
+      {install.Lower("tevname.sys"), "", "1,234,567"},
+      {install.Lower("tevweb.sys"), "", "0"},
+      {install.Lower("tevlink.sys"), "", install.SizeOf("plain.exe")},
+      {install.Lower("tevpkt.sys"), "", "0"},
+  };
+}
+
 TEST(ModuleListPage, ListsTheProductFilesWithVersionAndSize) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
-  ExpectRows(sheet.Rows(), {
-                               {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
-                               {install.Lower("tevsvc.exe"), "", install.SizeOf("plain.exe")},
-                               {install.Lower("tevmeter.exe"), "", install.SizeOf("rootless.exe")},
-                               {install.Lower("tevnote.dll"), "", "999"},
-                               {install.Lower("tevjrnl.dll"), "", "1,000"},
-                               {install.Lower("tevpass.dll"), "", "0"},
-                               {install.Lower("tevcore.sys"), "1.2.3.4", install.SizeOf("versioned.exe")},
-                               {install.Lower("tevwall.sys"), "", "0"},
-                               {install.Lower("tevname.sys"), "", "1,234,567"},
-                               {install.Lower("tevweb.sys"), "", "0"},
-                               {install.Lower("tevlink.sys"), "", install.SizeOf("plain.exe")},
-                               {install.Lower("tevpkt.sys"), "", "0"},
-                           });
+  ExpectRows(sheet.Rows(), InstallRows(install));
 #ifndef _WIN32
   EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
   EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
 #endif
+}
+
+// UTF-8 as the ANSI code page: an install folder named in katakana letters of three bytes each
+// gives every row its path, version and size.
+TEST(ModuleListPage, AUtf8InstallFolderGivesEveryRow) {
+  if (!UseCodePage(CP_UTF8)) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 65001";
+  Install install("-\xE3\x82\xAD\xE3\x83\xAB\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xB3");
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ExpectRows(sheet.Rows(), InstallRows(install));
 }
 
 TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {

@@ -172,6 +172,38 @@ TEST(ExpandScript, DoubleByteCharactersAreTakenWhole) {
   }
 }
 
+// Names and values are converted in the ANSI code page and compared without regard to case there.
+// In 1252 u-umlaut is 0xFC (0x81 in the OEM code page beside it); in UTF-8 a katakana letter takes
+// three bytes for its one UTF-16 unit, a character outside the BMP four for its two.
+TEST(ExpandScript, NamesAndValuesAreConvertedInTheAnsiCodePage) {
+  ReplacementMap map;
+  ASSERT_HR(map.Add(L"Module", L"C:\\M\u00FCller\\ZAVAbout.dll"), S_OK);
+  ASSERT_HR(map.Add(L"Gr\u00FC\u00DFe", L"caf\u00E9"), S_OK);
+  ASSERT_HR(map.Add(L"Kana", L"\u30AD\u30EB\u30C9\u30E9\u30F3"), S_OK);
+  ASSERT_HR(map.Add(L"\u540D\u524D", L"\U0001F511"), S_OK);
+  const struct {
+    UINT codePage;
+    const char* script;
+    HRESULT hr;
+    const char* text;
+  } cases[] = {
+      {1252, "s '%Module%'", S_OK, "s 'C:\\M\xFCller\\ZAVAbout.dll'"},
+      {1252, "%Gr\xFC\xDF" "e%", S_OK, "caf\xE9"},
+      {1252, "%GR\xDC\xDF" "E%", S_OK, "caf\xE9"},
+      {1252, "%Gr\x81\xE1" "e%", DISP_E_EXCEPTION, ""},
+      {CP_UTF8, "s '%Module%'", S_OK, "s 'C:\\M\xC3\xBCller\\ZAVAbout.dll'"},
+      {CP_UTF8, "a%KANA%b", S_OK, "a\xE3\x82\xAD\xE3\x83\xAB\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xB3" "b"},
+      {CP_UTF8, "%\xE5\x90\x8D\xE5\x89\x8D%", S_OK, "\xF0\x9F\x94\x91"},
+      {CP_UTF8, "%\xE5\x90\x8D%", DISP_E_EXCEPTION, ""},
+  };
+  for (const auto& c : cases) {
+    if (!UseCodePage(c.codePage)) continue;
+    Expansion result = Expand(map, c.script);
+    EXPECT_HR(result.hr, c.hr) << "code page " << c.codePage << ": " << c.script;
+    EXPECT_EQ(result.text, c.text) << "code page " << c.codePage << ": " << c.script;
+  }
+}
+
 #ifndef _WIN32
 // Eleven pairs, so that the eleventh Add grows the array: whichever allocation fails, only the
 // Add that made it answers E_OUTOFMEMORY, and the map holds exactly the other ten pairs in its

@@ -226,13 +226,16 @@ TEST_F(ServerRegistration, AStandardUserChangesNothing) {
 }
 #endif
 
-// A folder whose name holds single quotes, which the script reads doubled as one, and a module
-// path of 259 characters, the longest that the module's file name gives whole, quotes among them.
+// A folder whose name holds single quotes, which the script reads doubled as one, a module path of
+// 259 characters, the longest that the module's file name gives whole, quotes among them, and in
+// code page 1252 a folder with a Western letter (0xFC there, 0x81 in the OEM code page beside it).
 TEST_F(ServerRegistration, TheModulePathIsRecordedAsItIs) {
   ScratchFiles files;
   const std::string dll = "\\ZAVAbout.dll";
   const std::size_t longest = MAX_PATH - 1 - files.PathOf("").size() - dll.size();
-  for (const std::string& folder : {std::string("O'Neill's Tools"), "O'Neill's " + std::string(longest - 10, 'x')}) {
+  std::vector<std::string> folders = {"O'Neill's Tools", "O'Neill's " + std::string(longest - 10, 'x')};
+  if (GetACP() == 1252) folders.push_back("M\xFCller");
+  for (const std::string& folder : folders) {
     files.MakeDirectory(folder);
     std::string module = files.PathOf(folder + dll);
     if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), folder + dll);
@@ -244,6 +247,24 @@ TEST_F(ServerRegistration, TheModulePathIsRecordedAsItIs) {
     }
     EXPECT_TRUE(NothingRegistered());
   }
+}
+
+// UTF-8 as the ANSI code page: a module in a folder of katakana letters, three bytes each for one
+// UTF-16 unit, is registered and unregistered with its path as it is, in the class's entries and
+// the type library's. The folder lies at the top of drive C:, so that its letters outnumber the
+// other characters of the path.
+TEST_F(ServerRegistration, AUtf8ModulePathIsRecordedAsItIs) {
+  if (!UseCodePage(CP_UTF8)) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 65001";
+  std::string folder;
+  for (int i = 0; i < 6; ++i) folder += "\xE3\x82\xAD\xE3\x83\xAB\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xB3";
+  const std::string module = "C:\\" + folder + "\\ZAVAbout.dll";
+  {
+    LoadedLibrary library(module);
+    ASSERT_HR(DllRegisterServer(), S_OK) << module;
+    ExpectRegisteredAt(module);
+    EXPECT_HR(DllUnregisterServer(), S_OK);
+  }
+  EXPECT_TRUE(NothingRegistered());
 }
 
 TEST(RegistryResource, DoubleSingleQuotesWritesEachQuoteTwice) {

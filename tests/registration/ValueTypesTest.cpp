@@ -92,6 +92,34 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
 #endif
 }
 
+// A number's text is converted in the ANSI code page without flags. In 1252, 0xA0 is the no-break
+// space, which may stand around a number, and 0xFF a letter, which may not; the OEM code page
+// beside it has them the other way round. A UTF-8 ANSI code page takes the conversion as well.
+TEST(StoreValue, NumbersAreReadInTheAnsiCodePage) {
+  ScratchKey scratch;
+  const struct {
+    UINT codePage;
+    const char* text;
+    DWORD number;
+  } cases[] = {
+      {1252, "\xA0" "258", 258},
+      {1252, "258\xA0", 258},
+      {1252, "\xFF" "258", 0},
+      {CP_UTF8, "258", 258},
+      {CP_UTF8, "\xC2\xA0" "4294967295", 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    if (!UseCodePage(c.codePage)) continue;
+    ASSERT_HR(StoreValue(scratch.key(), "Number", *ValueTypeFromLetter("D"), c.text), S_OK) << c.text;
+    StoredValue stored = Read(scratch.key(), "Number");
+    ASSERT_EQ(stored.rc, ERROR_SUCCESS) << c.text;
+    DWORD number = 0xCCCCCCCC;
+    ASSERT_EQ(stored.data.size(), sizeof(number)) << c.text;
+    for (std::size_t i = 0; i < sizeof(number); ++i) reinterpret_cast<BYTE*>(&number)[i] = stored.data[i];
+    EXPECT_EQ(number, c.number) << "code page " << c.codePage << ": " << c.text;
+  }
+}
+
 TEST(StoreValue, NullNameIsTheDefaultValue) {
   ScratchKey scratch;
   ASSERT_HR(StoreValue(scratch.key(), nullptr, *ValueTypeFromLetter("S"), "default"), S_OK);

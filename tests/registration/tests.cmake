@@ -17,3 +17,8 @@ zav_test(server_registration_tests
  
 )
 set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+# Wine names Unix files through the locale: a module folder with a letter of code page 1252 can be
+# made only in a UTF-8 locale, which keeps the ANSI code page 1252.
+if(WIN32)
+  set_tests_properties(server_registration_tests PROPERTIES ENVIRONMENT "LC_ALL=C.utf8")
+endif()
