@@ -1,7 +1,8 @@
 # regsvr32 registers ZAVAbout.dll in Wine's real registry: the class, its two ProgIDs and the type
 # library hold exactly the registration table, a script client and a C++ client create the class,
 # a client without OLEAUT32 calls its type information after COM has unloaded the library, and
-# regsvr32 /u leaves HKEY_CLASSES_ROOT as it found it, also after ten rounds.
+# regsvr32 /u leaves HKEY_CLASSES_ROOT as it found it, also after ten rounds; from a folder named
+# with a letter of code page 1252, the path is written as it is.
 #   -DWINE_RUN=tools/wine-run.sh -DDLL=<windows path> -DCLIENT=<exe> -DSCRIPT=<windows path of .vbs>
 #   -DLEAN_CLIENT=<exe> -DOBJDUMP=<objdump> -DWORK=<dir>
 cmake_policy(SET CMP0007 NEW)
@@ -18,11 +19,17 @@ function(wine_run)
   set(wine_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# The lines of `key` as `reg export` writes them, header and blank lines left out.
+# The lines of `key` as `reg export` writes them, header and blank lines left out. iconv reads the
+# UTF-16 file, since file(STRINGS) cuts its lines at every letter beyond ASCII.
 function(export_key key name result)
   wine_run(reg export "${key}" ${WORK}/${name}.reg /y)
-  file(STRINGS ${WORK}/${name}.reg lines ENCODING UTF-16LE)
-  list(FILTER lines EXCLUDE REGEX "^(Windows Registry Editor|$)")
+  execute_process(COMMAND iconv -f UTF-16LE -t UTF-8 ${WORK}/${name}.reg RESULT_VARIABLE rc OUTPUT_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "iconv cannot read ${WORK}/${name}.reg (${rc})")
+  endif()
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  list(FILTER lines EXCLUDE REGEX "(Windows Registry Editor Version|^$)")
   string(JOIN "\n" text ${lines})
   set(${result} "${text}" PARENT_SCOPE)
 endfunction()
@@ -116,4 +123,33 @@ foreach(round RANGE 1 10)
   wine_run(regsvr32 /s /u ${DLL})
 endforeach()
 expect_unchanged("after ten more rounds of regsvr32 and regsvr32 /u")
+
+# From a folder whose name holds a letter of code page 1252: the path goes into InprocServer32 and
+# the type library's entries exactly as the folder is named (in the OEM code page beside 1252,
+# u-umlaut would be 0x81). The test runs in a UTF-8 locale, in which Wine gives the Unix folder
+# "Müller" the same name and keeps the ANSI code page 1252.
+string(REGEX REPLACE "^Z:" "" dll_file "${DLL}")
+string(REPLACE "\\" "/" dll_file "${dll_file}")
+set(western_directory "${WORK}/Müller/Keldrun")
+file(MAKE_DIRECTORY "${western_directory}")
+file(COPY "${dll_file}" DESTINATION "${western_directory}")
+string(REPLACE "/" "\\" western_dll "Z:${western_directory}/ZAVAbout.dll")
+string(REPLACE "\\" "\\\\" western_dll_in_reg "${western_dll}")
+string(REPLACE "/" "\\\\" western_directory_in_reg "Z:${western_directory}/")
+wine_run(regsvr32 /s "${western_dll}")
+export_key("${class_key}\\InprocServer32" western_server western_server_text)
+string(JOIN "\n" expected
+  "[${class_key}\\InprocServer32]" "@=\"${western_dll_in_reg}\"" "\"ThreadingModel\"=\"Apartment\"")
+expect_text("InprocServer32 from a folder named with a letter of code page 1252" "${western_server_text}" "${expected}")
+export_key("${typelib_key}\\1.0" western_typelib western_typelib_text)
+string(REGEX REPLACE "(FLAGS\\]\n@=\")8\"" "\\10\"" western_typelib_text "${western_typelib_text}")
+string(JOIN "\n" expected
+  "[${typelib_key}\\1.0]" "@=\"ZAVAbout 1.0 Type Library\""
+  "[${typelib_key}\\1.0\\0]"
+  "[${typelib_key}\\1.0\\0\\win32]" "@=\"${western_dll_in_reg}\""
+  "[${typelib_key}\\1.0\\FLAGS]" "@=\"0\""
+  "[${typelib_key}\\1.0\\HELPDIR]" "@=\"${western_directory_in_reg}\"")
+expect_text("the type library from a folder named with a letter of code page 1252" "${western_typelib_text}" "${expected}")
+wine_run(regsvr32 /s /u "${western_dll}")
+expect_unchanged("after regsvr32 /u from the folder named with a letter of code page 1252")
 message(STATUS "regsvr32 wrote the registration table, both clients created the class, /u undid it all")

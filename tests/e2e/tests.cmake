@@ -50,8 +50,9 @@ if(WIN32)
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_round_trip
                    -P ${CMAKE_CURRENT_LIST_DIR}/Regsvr32RoundTrip.cmake)
   # It writes the class's keys and the type library's registration under HKEY_CLASSES_ROOT.
+  # A UTF-8 locale, in which Wine names a Unix folder with a letter of code page 1252 as Windows does.
   set_tests_properties(regsvr32_round_trip PROPERTIES
-                       RESOURCE_LOCK zavabout_class_registration TIMEOUT 600)
+                       RESOURCE_LOCK zavabout_class_registration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.utf8")
 endif()
 
 # The About box through the stand-in component and the launcher program (Wine only).
