@@ -44,7 +44,8 @@ Counters ReadCounters();
 
 // In-process modules. A module is found by the base name of the file name that LoadLibrary is
 // given (compared without case); it keeps the full name it was first loaded under, which is
-// what GetModuleFileNameA reports.
+// what GetModuleFileNameA reports, and while it is loaded a path with a directory finds it there
+// only.
 typedef BOOL(WINAPI* DllMainFunction)(HINSTANCE, DWORD, LPVOID);
 struct ModuleExport {
   const char* name;

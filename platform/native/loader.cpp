@@ -160,6 +160,12 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
   Module* module = native::FindModule(loader, fileName);
   bool asData =
       (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
+  // The layer's modules have no files: a loaded module lives at the path it was loaded from, and a
+  // path with a directory names it only there, as a file in another folder is another file.
+  if (module && module->loadCount > 0 && native::BaseName(fileName).size() != std::strlen(fileName) &&
+      native::CompareNoCase(module->path.c_str(), fileName) != 0) {
+    module = nullptr;
+  }
   if (!module) {
     // A data-file load only opens the file, so a missing one is reported as a missing file.
     SetLastError(asData ? ERROR_FILE_NOT_FOUND : ERROR_MOD_NOT_FOUND);

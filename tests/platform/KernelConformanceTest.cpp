@@ -1,7 +1,7 @@
 // Critical sections as Windows documents them: recursive for the thread that holds them, and only
 // used between InitializeCriticalSection and DeleteCriticalSection. The native layer ends a program
 // that breaks the rules, where Windows' behaviour is undefined; its heap likewise ends one that
-// wrote before a block.
+// wrote before a block. A loaded library is one file in one folder.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,8 @@
 
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/LoadedLibrary.h"
+#include "support/ScratchFiles.h"
 
 namespace {
 
@@ -29,6 +31,21 @@ TEST(CriticalSection, ItsHolderEntersAgainAndLeavesAsOften) {
   other.join();
   EXPECT_TRUE(entered) << "free again after as many leaves as enters";
   DeleteCriticalSection(&section);
+}
+
+// A loaded library is found again by its path; the same file name in another folder is another
+// file, which a data-file load does not find where there is none.
+TEST(Loader, ALoadedLibraryIsFoundByItsPathAndNotInAnotherFolder) {
+  LoadedLibrary library;
+  ScratchFiles files;
+  HMODULE same = LoadLibraryExA(ProductDllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(same, nullptr) << ProductDllPath() << " " << GetLastError();
+  if (same) FreeLibrary(same);
+  SetLastError(0);
+  HMODULE elsewhere = LoadLibraryExA(files.PathOf("ZAVAbout.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_EQ(elsewhere, nullptr) << files.PathOf("ZAVAbout.dll");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  if (elsewhere) FreeLibrary(elsewhere);
 }
 
 #ifndef _WIN32
