@@ -49,7 +49,8 @@ bool IsUtf8Continuation(char c) { return (static_cast<BYTE>(c) & 0xC0) == 0x80; 
 
 bool IsLeadByte(UINT codePage, BYTE c) { return codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)); }
 
-// Lower-cases one single-byte character of the code page; double-byte characters are left alone.
+// Lower-cases one single-byte character of the code page; double-byte characters are left alone,
+// and in UTF-8 every byte beyond ASCII (its letters beyond ASCII keep their case here).
 char LowerChar(UINT codePage, char c) {
   unsigned char u = static_cast<unsigned char>(c);
   if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
