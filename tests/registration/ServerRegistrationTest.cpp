@@ -116,7 +116,7 @@ std::vector<std::string> SubkeysOf(HKEY parent, const char* name) {
   std::vector<std::string> names;
   HKEY key = nullptr;
   if (RegOpenKeyExA(parent, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-  char subkey[256];
+  char subkey[kTestKeyNameBytes];
   for (DWORD index = 0;; ++index) {
     DWORD size = sizeof(subkey);
     if (RegEnumKeyExA(key, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
