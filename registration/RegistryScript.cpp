@@ -17,7 +17,7 @@ constexpr BOOL kApply = FALSE;
 
 const int kTokenBytes = 4096;       // the token buffer, terminator included
 const int kTokenLimit = 4094;       // bytes of text a token may hold
-const int kNameBytes = 260;         // value names and kept key names, terminator included
+const int kValueNameBytes = 260;    // a value name, terminator included
 const int kValueNameLimit = 259;
 
 struct RootKeyName {
@@ -127,7 +127,7 @@ void RegistryScript::SkipWhiteSpace() {
 
 HRESULT RegistryScript::NextToken(LPSTR buffer) { return ReadToken(buffer, kTokenLimit, kTokenBytes); }
 
-HRESULT RegistryScript::NextValueName(LPSTR buffer) { return ReadToken(buffer, kValueNameLimit, kNameBytes); }
+HRESULT RegistryScript::NextValueName(LPSTR buffer) { return ReadToken(buffer, kValueNameLimit, kValueNameBytes); }
 
 // After "Val": the value's name, then the "=" that must follow it, left in `token`.
 HRESULT RegistryScript::NextValueHead(LPSTR valueName, LPSTR token) {
@@ -232,7 +232,7 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
     if (FAILED(hr)) return hr;
   }
   if (IsKeyword(token, "Val")) {
-    char valueName[kNameBytes];
+    char valueName[kValueNameBytes];
     hr = NextValueHead(valueName, token);
     if (FAILED(hr)) return hr;
     return WriteValue(parent, valueName, token);
@@ -288,17 +288,21 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
     if (FAILED(hr)) return hr;
   }
   if (IsKeyword(token, "Val")) {
-    char valueName[kNameBytes];
+    char valueName[kValueNameBytes];
     hr = NextValueHead(valueName, token);
     if (FAILED(hr)) return hr;
     if (!parseOnly) RegDeleteValueA(parent, valueName);
     return SkipAssignment(token);
   }
   if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
-  if (parseOnly || OpenForRemoval(key, parent, token) != ERROR_SUCCESS) return SkipKeyItem(token, depth);
+  // The name is kept whole for the deletion after the block, whose tokens take the buffer. Every
+  // name the registry holds fits; a longer token names no key of Windows' registry and is only
+  // read, so that a shortened name never deletes another key.
+  if (parseOnly || lstrlenA(token) >= kKeyNameBytes || OpenForRemoval(key, parent, token) != ERROR_SUCCESS)
+    return SkipKeyItem(token, depth);
 
-  char keptName[kNameBytes];
-  lstrcpynA(keptName, token, kNameBytes);
+  char keptName[kKeyNameBytes];
+  lstrcpyA(keptName, token);
   if (!HasSubkeys(key.get()) && !HasNamedValues(key.get())) {
     if (key.Close() != ERROR_SUCCESS) return DISP_E_EXCEPTION;
     if (!noRemove) RegDeleteKeyA(parent, keptName);

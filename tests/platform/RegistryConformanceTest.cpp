@@ -103,11 +103,6 @@ TEST(Registry, DoubleByteNamesAreWholeCharacters) {
 // page: 255 katakana (0x83 0x41) are 510 bytes, and enumerate back whole into 511.
 TEST(Registry, DoubleByteKeyNamesAreLimitedByCharactersNotBytes) {
   if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
-  auto katakana = [](int count) {
-    std::string name;
-    for (int i = 0; i < count; ++i) name += "\x83\x41";
-    return name;
-  };
   const struct {
     const char* what;
     std::string name;
@@ -116,10 +111,10 @@ TEST(Registry, DoubleByteKeyNamesAreLimitedByCharactersNotBytes) {
   } rows[] = {
       {"255 letters", std::string(255, 'k'), ERROR_SUCCESS, false},
       {"256 letters", std::string(256, 'k'), ERROR_INVALID_PARAMETER, true},
-      {"129 katakana", katakana(129), ERROR_SUCCESS, false},
-      {"130 katakana", katakana(130), ERROR_SUCCESS, false},
-      {"255 katakana", katakana(255), ERROR_SUCCESS, false},
-      {"256 katakana", katakana(256), ERROR_INVALID_PARAMETER, true},
+      {"129 katakana", KatakanaName(129), ERROR_SUCCESS, false},
+      {"130 katakana", KatakanaName(130), ERROR_SUCCESS, false},
+      {"255 katakana", KatakanaName(255), ERROR_SUCCESS, false},
+      {"256 katakana", KatakanaName(256), ERROR_INVALID_PARAMETER, true},
   };
   for (const auto& row : rows) {
     if (row.wineTakesIt && RunningUnderWine()) continue;

@@ -86,13 +86,6 @@ TEST(DeleteKeyTree, RemovesAThreeLevelTreeWithItsValues) {
   EXPECT_TRUE(KeyExists(scratch.key(), "Sibling"));
 }
 
-// Code page 932: `count` katakana (0x83 0x41), two bytes each.
-std::string Katakana(int count) {
-  std::string name;
-  for (int i = 0; i < count; ++i) name += "\x83\x41";
-  return name;
-}
-
 // Names of 130 and of 255 katakana, 260 and 510 bytes (255 characters are the registry's limit),
 // are enumerated whole and removed with their subtrees and values, and the key after them.
 TEST(DeleteKeyTree, DoubleByteNamesUpToTheRegistrysLimitAreRemoved) {
@@ -102,11 +95,11 @@ TEST(DeleteKeyTree, DoubleByteNamesUpToTheRegistrysLimitAreRemoved) {
   // One level at a time: Wine's ANSI registry calls take a path of at most 255 characters.
   KeyHandle top, longest;
   ASSERT_EQ(top.Open(scratch.key(), "Top", KEY_ALL_ACCESS), ERROR_SUCCESS);
-  CreateKeyForTest(top.get(), Katakana(130).c_str());
-  CreateKeyForTest(top.get(), Katakana(255).c_str());
+  CreateKeyForTest(top.get(), KatakanaName(130).c_str());
+  CreateKeyForTest(top.get(), KatakanaName(255).c_str());
   CreateKeyForTest(top.get(), "Obsolete");
-  ASSERT_EQ(longest.Open(top.get(), Katakana(255).c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
-  SetStringForTest(longest.get(), Katakana(130).c_str(), "Name", "x");
+  ASSERT_EQ(longest.Open(top.get(), KatakanaName(255).c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
+  SetStringForTest(longest.get(), KatakanaName(130).c_str(), "Name", "x");
   longest.Close();
   top.Close();
   EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), ERROR_SUCCESS);
@@ -124,7 +117,7 @@ TEST(DeleteKeyTree, DoubleByteSubkeyThatCannotBeNamedKeepsTheKey) {
   HKEY overLong = nullptr;
   KeyHandle top;
   ASSERT_EQ(top.Open(scratch.key(), "Top", KEY_ALL_ACCESS), ERROR_SUCCESS);
-  if (RegCreateKeyExA(top.get(), Katakana(256).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+  if (RegCreateKeyExA(top.get(), KatakanaName(256).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                       &overLong, nullptr) != ERROR_SUCCESS)
     GTEST_SKIP() << "the registry refuses a name of 256 characters";
   RegCloseKey(overLong);

@@ -58,6 +58,32 @@ TEST_F(ScriptTest, DoubleByteNamesAreTakenWhole) {
   EXPECT_EQ(Contents(), Lines{});
 }
 
+// Code page 932: keys of 130 katakana (260 bytes) and of 255 (510 bytes, the registry's limit of
+// 255 characters) are unregistered by their whole names, the one deleted at once, the other after
+// its block.
+TEST_F(ScriptTest, DoubleByteKeyNamesUpToTheRegistrysLimitAreUnregisteredWhole) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  const std::string body = KatakanaName(130) + " = s x " + KatakanaName(255) + " { Inner }";
+  ASSERT_HR(Register(body), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\" + KatakanaName(130), "\\" + KatakanaName(130) + "|@=S:x", "\\" + KatakanaName(255),
+                               "\\" + KatakanaName(255) + "\\Inner"}));
+  ASSERT_HR(Unregister(body), S_OK);
+  EXPECT_EQ(Contents(), Lines{});
+}
+
+// A name of 256 katakana, one character over the registry's limit and 512 bytes: Windows holds no
+// such key, Wine does. Unregistering it never deletes the key whose name is its first 510 bytes.
+TEST_F(ScriptTest, DoubleByteNameBeyondTheLimitDeletesNoOtherKey) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  Create(KatakanaName(255).c_str());
+  HKEY overLong = nullptr;
+  if (RegCreateKeyExA(scratch.key(), KatakanaName(256).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &overLong, nullptr) == ERROR_SUCCESS)
+    RegCloseKey(overLong);
+  EXPECT_HR(Unregister(KatakanaName(256)), S_OK);
+  EXPECT_TRUE(Exists(KatakanaName(255).c_str()));
+}
+
 TEST_F(ScriptTest, RegisteringTwiceEqualsOnce) {
   const std::string body = "A = s one { val V = s two B { C = s three } } D";
   ASSERT_HR(Register(body), S_OK);
