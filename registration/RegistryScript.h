@@ -31,9 +31,9 @@ class RegistryScript {
   HRESULT NextValueHead(LPSTR valueName, LPSTR token);
   HRESULT ReadToken(LPSTR buffer, int limit, int bufferSize);
   HRESULT SkipAssignment(LPSTR token);
-  HRESULT WriteValue(HKEY key, LPCSTR valueName, LPSTR token);
+  HRESULT WriteValue(HKEY key, LPCSTR valueName, LPSTR token, BOOL parseOnly);
   HRESULT WalkBlock(LPSTR token, HKEY parent, BOOL registering, BOOL parseOnly, int depth);
-  HRESULT RegisterItem(LPSTR token, HKEY parent, class KeyHandle& key, int depth);
+  HRESULT RegisterItem(LPSTR token, HKEY parent, class KeyHandle& key, BOOL parseOnly, int depth);
   HRESULT UnregisterItem(LPSTR token, HKEY parent, class KeyHandle& key, BOOL parseOnly, int depth);
   HRESULT SkipKeyItem(LPSTR token, int depth);
 

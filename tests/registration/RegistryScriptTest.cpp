@@ -410,6 +410,21 @@ TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
   EXPECT_FALSE(Exists("Made"));
 }
 
+// A script that ends after "Foo = s", before the value: registering writes nothing, and
+// unregistering fails on the missing value before it comes to delete Foo, which holds a named value.
+TEST_F(ScriptTest, ScriptEndingInsideAnAssignmentChangesNothing) {
+  SetString("Foo", "", "old");
+  SetString("Foo", "Kept", "x");
+  const Lines before = Contents();
+  RegistryScript script(&map);
+  const std::string cut =
+      "HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + LeafOf(scratch.path()) + "' { Foo = s";
+  for (BOOL registering : {TRUE, FALSE}) {
+    EXPECT_HR(script.Run(cut.c_str(), registering), DISP_E_EXCEPTION) << registering;
+    EXPECT_EQ(Contents(), before) << registering;
+  }
+}
+
 TEST_F(ScriptTest, ExpansionFailuresComeFirst) {
   ASSERT_HR(map.Add(L"Value", L"expanded"), S_OK);
   EXPECT_HR(Register("Key = s '%VALUE%'"), S_OK);
@@ -419,6 +434,8 @@ TEST_F(ScriptTest, ExpansionFailuresComeFirst) {
   EXPECT_FALSE(Exists("Other"));
 }
 
+// A root block nested past the limit is refused before anything of it is written, so that no key
+// is left which the walk that takes a failed block back could not reach either.
 TEST_F(ScriptTest, NestingIsBounded) {
   // Three blocks of the scratch path and the root already count.
   auto nested = [](int depth) {
@@ -428,17 +445,24 @@ TEST_F(ScriptTest, NestingIsBounded) {
     return text;
   };
   const int free = RegistryScript::kMaxBlockDepth - 4;
+  // From an empty scratch key, in both modes.
+  for (BOOL registering : {TRUE, FALSE}) {
+    EXPECT_HR(Run(nested(free + 1), registering), DISP_E_EXCEPTION) << registering;
+    EXPECT_HR(Run(nested(100000), registering), DISP_E_EXCEPTION) << registering;
+    EXPECT_EQ(Contents(), Lines{}) << registering;
+  }
   EXPECT_HR(Unregister(nested(free)), S_OK);
-  EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
-  EXPECT_HR(Unregister(nested(100000)), DISP_E_EXCEPTION);
   // A failure after a block at the limit: taking back what the walk wrote reaches as deep.
-  EXPECT_HR(Register(nested(free) + "Bad\\Name"), DISP_E_EXCEPTION);
-  EXPECT_FALSE(Exists("K"));
-  EXPECT_HR(Register(nested(40)), S_OK);
-  EXPECT_HR(Register(nested(free)), S_OK);
+  EXPECT_HR(Register(nested(free) + "Bad = b 123"), E_FAIL);
+  EXPECT_EQ(Contents(), Lines{});
+  // Over a registration at the limit, the registration past it changes nothing.
+  ASSERT_HR(Register(nested(free)), S_OK);
+  const Lines chain = Contents();
+  ASSERT_EQ(chain.size(), static_cast<size_t>(free));
   EXPECT_HR(Register(nested(free + 1)), DISP_E_EXCEPTION);
-  // The chain of keys that the first of these left is walked down to the block past the limit,
-  // where the walk stops: the keys above it are not removed.
+  EXPECT_EQ(Contents(), chain);
+  // Unregistering walks the chain down to the block past the limit, where the walk stops: the
+  // keys above it are not removed.
   EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("K"));
   // Blocks after value items, which belong to the level's latest key, count as deep.
@@ -448,8 +472,10 @@ TEST_F(ScriptTest, NestingIsBounded) {
     for (int i = 0; i < depth; ++i) text += "} ";
     return text;
   };
-  EXPECT_HR(Register(nestedAfterValues(free)), S_OK);
+  ASSERT_HR(Register(nestedAfterValues(free)), S_OK);
+  const Lines withValues = Contents();
   EXPECT_HR(Register(nestedAfterValues(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_EQ(Contents(), withValues);
 }
 
 TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {
