@@ -169,6 +169,21 @@ TEST_F(ServerRegistration, RegisteringOverAnOlderRegistrationLeavesOnlyTheTableB
   ExpectRegisteredAt(ProductDllPath());
 }
 
+// Code page 932: an older class key holding a subkey named by 130 katakana (260 bytes), a subkey
+// "Obsolete" and a value "Stale". Registering leaves the class key with the script's entries
+// alone; unregistering then removes it whole.
+TEST_F(ServerRegistration, DoubleByteLeftoversOfAnOlderRegistrationGoAndUnregisterRemovesTheClassKey) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  SetStringForTest(HKEY_CLASSES_ROOT, kClassKey.c_str(), "Stale", "x");
+  CreateKeyForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\Obsolete").c_str());
+  SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\" + KatakanaName(130)).c_str(), nullptr, "old");
+  LoadedLibrary library;
+  ASSERT_HR(DllRegisterServer(), S_OK);
+  ExpectRegisteredAt(ProductDllPath());
+  EXPECT_HR(DllUnregisterServer(), S_OK);
+  EXPECT_TRUE(NothingRegistered()) << "left: " << ::testing::PrintToString(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+}
+
 TEST_F(ServerRegistration, UnregisterRemovesEveryEntryAndKeepsClsid) {
   LoadedLibrary library;
   ASSERT_HR(DllRegisterServer(), S_OK);

@@ -17,3 +17,7 @@ zav_test(server_registration_tests
  
 )
 set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+zav_test_in_code_page_932(server_registration_tests *DoubleByte*)
+if(WIN32)
+  set_tests_properties(server_registration_tests_cp932 PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+endif()
