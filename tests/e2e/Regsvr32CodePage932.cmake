@@ -15,12 +15,7 @@ if(NOT locales MATCHES "ja_JP\\.(utf8|UTF-8)")
 endif()
 set(ENV{LC_ALL} ja_JP.UTF-8)
 
-function(wine_run)
-  execute_process(COMMAND ${WINE_RUN} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${rc}): ${out} ${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RegistrationSupport.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 set(folder "${WORK}/キールン")
@@ -50,13 +45,7 @@ endif()
 file(STRINGS ${WORK}/class.txt lines ENCODING UTF-8)
 list(FILTER lines EXCLUDE REGEX "^(Windows Registry Editor|$)")
 string(JOIN "\n" class_text ${lines})
-string(JOIN "\n" expected
-  "[${class_key}]" "@=\"ZAVExtension Class\""
-  "[${class_key}\\InprocServer32]" "@=\"${dll_in_reg}\"" "\"ThreadingModel\"=\"Apartment\""
-  "[${class_key}\\ProgID]" "@=\"ZAVAbout.ZAVExtension.1\""
-  "[${class_key}\\Programmable]"
-  "[${class_key}\\TypeLib]" "@=\"${libid}\""
-  "[${class_key}\\VersionIndependentProgID]" "@=\"ZAVAbout.ZAVExtension\"")
+expected_class_key("${dll_in_reg}" expected)
 if(NOT class_text STREQUAL expected)
   message(FATAL_ERROR "the class key after regsvr32:\n${class_text}\n-- expected --\n${expected}")
 endif()
