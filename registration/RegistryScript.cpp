@@ -314,7 +314,7 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
     return SkipKeyItem(token, depth);
 
   char keptName[kKeyNameBytes];
-  lstrcpyA(keptName, token);
+  lstrcpynA(keptName, token, kKeyNameBytes);
   if (!HasSubkeys(key.get()) && !HasNamedValues(key.get())) {
     if (key.Close() != ERROR_SUCCESS) return DISP_E_EXCEPTION;
     if (!noRemove) RegDeleteKeyA(parent, keptName);

@@ -71,17 +71,19 @@ TEST_F(ScriptTest, DoubleByteKeyNamesUpToTheRegistrysLimitAreUnregisteredWhole) 
   EXPECT_EQ(Contents(), Lines{});
 }
 
-// A name of 256 katakana, one character over the registry's limit and 512 bytes: Windows holds no
-// such key, Wine does. Unregistering it never deletes the key whose name is its first 510 bytes.
+// Names of 256 characters, one over the registry's limit, of 511 and 512 bytes: Windows holds no
+// such key, Wine does. Unregistering one never deletes the key whose name is its first 510 bytes.
 TEST_F(ScriptTest, DoubleByteNameBeyondTheLimitDeletesNoOtherKey) {
   if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
-  Create(KatakanaName(255).c_str());
-  HKEY overLong = nullptr;
-  if (RegCreateKeyExA(scratch.key(), KatakanaName(256).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &overLong, nullptr) == ERROR_SUCCESS)
-    RegCloseKey(overLong);
-  EXPECT_HR(Unregister(KatakanaName(256)), S_OK);
-  EXPECT_TRUE(Exists(KatakanaName(255).c_str()));
+  for (const std::string& name : {KatakanaName(255) + "k", KatakanaName(256)}) {
+    Create(KatakanaName(255).c_str());
+    HKEY overLong = nullptr;
+    if (RegCreateKeyExA(scratch.key(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &overLong, nullptr) == ERROR_SUCCESS)
+      RegCloseKey(overLong);
+    EXPECT_HR(Unregister(name), S_OK) << name.size() << " bytes";
+    EXPECT_TRUE(Exists(KatakanaName(255).c_str())) << name.size() << " bytes";
+  }
 }
 
 TEST_F(ScriptTest, RegisteringTwiceEqualsOnce) {
