@@ -17,8 +17,9 @@ class RegistryScript {
   explicit RegistryScript(const ReplacementMap* replacements) : replacements_(replacements) {}
 
   // Expands `text` and walks it: registering writes what it names, unregistering removes it.
-  // A root block that fails to register is walked once more to remove it, and the first
-  // failure is returned. Every syntax or structure error is DISP_E_EXCEPTION.
+  // Registering reads each root block to its end before it writes anything of it; a root block
+  // that fails to register after that is walked once more to remove it, and the first failure is
+  // returned. Every syntax or structure error is DISP_E_EXCEPTION.
   HRESULT Run(LPCSTR text, BOOL registering);
 
   // Blocks nested deeper than this, the root block counting as one, fail with DISP_E_EXCEPTION.

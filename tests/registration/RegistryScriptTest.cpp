@@ -397,12 +397,23 @@ TEST_F(ScriptTest, AFailedSecondRootBlockIsTakenBackAlone) {
   auto block = [&](const std::string& body) {
     return "HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf + "' { " + body + " } } } }\r\n";
   };
-  EXPECT_HR(script.Run((block("First { val V = s 1 }") + block("Second { val V = s 2 } Third = x bad")).c_str(), TRUE),
-            DISP_E_EXCEPTION);
-  EXPECT_EQ(Contents(), (Lines{"\\First", "\\First|V=S:1"}));
+  // A type letter that is no type fails before the second block is written, an odd number of
+  // hexadecimal digits only when the value is stored, after which the block is taken back.
+  const struct {
+    const char* third;
+    HRESULT result;
+  } cases[] = {{"Third = x bad", DISP_E_EXCEPTION}, {"Third = b 123", E_FAIL}};
+  for (const auto& c : cases) {
+    RemoveTreeForTest(scratch.key(), "First");
+    EXPECT_HR(script.Run((block("First { val V = s 1 }") + block(std::string("Second { val V = s 2 } ") + c.third)).c_str(),
+                         TRUE),
+              c.result)
+        << c.third;
+    EXPECT_EQ(Contents(), (Lines{"\\First", "\\First|V=S:1"})) << c.third;
+  }
 }
 
-TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
+TEST_F(ScriptTest, MissingLastBraceFailsAndLeavesNothing) {
   RegistryScript script(&map);
   const std::string leaf = LeafOf(scratch.path());
   EXPECT_HR(script.Run(("HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf +
