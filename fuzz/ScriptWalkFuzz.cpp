@@ -108,7 +108,7 @@ void ReadKey(HKEY handle, const std::string& key, Snapshot& snapshot) {
     values[Lower(name)] = ValueState{name, type, std::string(reinterpret_cast<char*>(data), size)};
   }
   for (DWORD index = 0;; ++index) {
-    char subkey[256];
+    char subkey[1024];  // 255 characters take up to 510 bytes in code page 932
     DWORD size = sizeof(subkey);
     FILETIME lastWrite;
     if (RegEnumKeyExA(handle, index, subkey, &size, nullptr, nullptr, nullptr, &lastWrite) != ERROR_SUCCESS) break;

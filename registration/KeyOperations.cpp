@@ -8,10 +8,14 @@ LONG DeleteKeyTree(HKEY parent, LPCSTR name) {
   if (rc != ERROR_SUCCESS) return rc;
   for (;;) {
     // Index 0 every time: each subkey enumerated is gone before the next enumeration.
-    char subkey[256];
+    char subkey[kKeyNameBytes];
     DWORD size = sizeof(subkey);
     FILETIME lastWrite;
-    if (RegEnumKeyExA(key.get(), 0, subkey, &size, nullptr, nullptr, nullptr, &lastWrite) != ERROR_SUCCESS) break;
+    rc = RegEnumKeyExA(key.get(), 0, subkey, &size, nullptr, nullptr, nullptr, &lastWrite);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    // A subkey that cannot be named (ERROR_MORE_DATA for a name beyond the registry's limit,
+    // which Wine stores) cannot be removed: the key stays, and the error says so.
+    if (rc != ERROR_SUCCESS) return rc;
     rc = DeleteKeyTree(key.get(), subkey);
     if (rc != ERROR_SUCCESS) return rc;
   }

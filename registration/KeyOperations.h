@@ -4,9 +4,13 @@
 
 #include "../platform/win32.h"
 
+// Room for the longest key name and its terminator: the registry allows 255 characters, and a
+// character of a double-byte code page takes two bytes.
+const int kKeyNameBytes = 2 * 255 + 1;
+
 // Removes parent\name and everything beneath it, deepest keys first. Returns the Win32 error of
-// the open or of the first subtree that could not be removed (what went before stays removed),
-// else RegDeleteKeyA's result.
+// the open, of an enumeration that could not name the next subkey, or of the first subtree that
+// could not be removed (what went before stays removed, the key stays), else RegDeleteKeyA's result.
 LONG DeleteKeyTree(HKEY parent, LPCSTR name);
 // TRUE when the key has at least one subkey; a failed query counts as none.
 BOOL HasSubkeys(HKEY key);

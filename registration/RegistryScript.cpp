@@ -17,7 +17,7 @@ constexpr BOOL kApply = FALSE;
 
 const int kTokenBytes = 4096;       // the token buffer, terminator included
 const int kTokenLimit = 4094;       // bytes of text a token may hold
-const int kNameBytes = 260;         // value names and kept key names, terminator included
+const int kValueNameBytes = 260;    // a value name, terminator included
 const int kValueNameLimit = 259;
 
 struct RootKeyName {
@@ -106,6 +106,14 @@ HRESULT RegistryScript::Run(LPCSTR text, BOOL registering) {
       break;
     }
     LPCSTR blockStart = cursor_;
+    if (registering) {
+      // The block is read to its end before anything of it is written: one that cannot be read
+      // (a syntax error, nesting past the limit) is refused with the registry as it was, since
+      // the walk that takes a failed block back could not read past the same place.
+      hr = WalkBlock(token, root, kRegister, kParseOnly, 1);
+      if (FAILED(hr)) break;
+      cursor_ = blockStart;
+    }
     hr = WalkBlock(token, root, registering, kApply, 1);
     if (FAILED(hr)) {
       if (registering) {
@@ -127,7 +135,7 @@ void RegistryScript::SkipWhiteSpace() {
 
 HRESULT RegistryScript::NextToken(LPSTR buffer) { return ReadToken(buffer, kTokenLimit, kTokenBytes); }
 
-HRESULT RegistryScript::NextValueName(LPSTR buffer) { return ReadToken(buffer, kValueNameLimit, kNameBytes); }
+HRESULT RegistryScript::NextValueName(LPSTR buffer) { return ReadToken(buffer, kValueNameLimit, kValueNameBytes); }
 
 // After "Val": the value's name, then the "=" that must follow it, left in `token`.
 HRESULT RegistryScript::NextValueHead(LPSTR valueName, LPSTR token) {
@@ -179,7 +187,7 @@ HRESULT RegistryScript::SkipAssignment(LPSTR token) {
   return NextToken(token);
 }
 
-HRESULT RegistryScript::WriteValue(HKEY key, LPCSTR valueName, LPSTR token) {
+HRESULT RegistryScript::WriteValue(HKEY key, LPCSTR valueName, LPSTR token, BOOL parseOnly) {
   char letter[kTokenBytes];
   HRESULT hr = NextToken(letter);
   if (FAILED(hr)) return hr;
@@ -188,8 +196,10 @@ HRESULT RegistryScript::WriteValue(HKEY key, LPCSTR valueName, LPSTR token) {
   char text[kTokenBytes];
   hr = NextToken(text);
   if (FAILED(hr)) return hr;
-  hr = StoreValue(key, valueName, *type, text);
-  if (FAILED(hr)) return hr;
+  if (!parseOnly) {
+    hr = StoreValue(key, valueName, *type, text);
+    if (FAILED(hr)) return hr;
+  }
   return NextToken(token);
 }
 
@@ -200,18 +210,20 @@ HRESULT RegistryScript::WalkBlock(LPSTR token, HKEY parent, BOOL registering, BO
   HRESULT hr = NextToken(token);
   if (FAILED(hr)) return hr;
   while (token[0] != '}') {
-    hr = registering ? RegisterItem(token, parent, key, depth) : UnregisterItem(token, parent, key, parseOnly, depth);
+    hr = registering ? RegisterItem(token, parent, key, parseOnly, depth)
+                     : UnregisterItem(token, parent, key, parseOnly, depth);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
 }
 
-HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, int depth) {
+// Parse-only, the item is read as when it is applied, and the registry is not touched.
+HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, BOOL parseOnly, int depth) {
   HRESULT hr;
   if (IsOpeningBrace(token)) {
     // A block that follows no key item (after a value or delete item) belongs to the level's
     // latest key; with none, a key item in it has no parent and fails.
-    hr = WalkBlock(token, key.get(), kRegister, kApply, depth + 1);
+    hr = WalkBlock(token, key.get(), kRegister, parseOnly, depth + 1);
     if (FAILED(hr)) return hr;
     return NextToken(token);
   }
@@ -220,7 +232,7 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
     hr = NextToken(token);
     if (FAILED(hr)) return hr;
     if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
-    if (!IsNeverDeleted(token)) DeleteKeyTree(parent, token);  // a missing key is no error
+    if (!parseOnly && !IsNeverDeleted(token)) DeleteKeyTree(parent, token);  // a missing key is no error
     if (isDelete) {
       hr = NextToken(token);
       if (FAILED(hr)) return hr;
@@ -232,13 +244,13 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
     if (FAILED(hr)) return hr;
   }
   if (IsKeyword(token, "Val")) {
-    char valueName[kNameBytes];
+    char valueName[kValueNameBytes];
     hr = NextValueHead(valueName, token);
     if (FAILED(hr)) return hr;
-    return WriteValue(parent, valueName, token);
+    return WriteValue(parent, valueName, token, parseOnly);
   }
   if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
-  if (key.Open(parent, token, KEY_ALL_ACCESS) != ERROR_SUCCESS &&
+  if (!parseOnly && key.Open(parent, token, KEY_ALL_ACCESS) != ERROR_SUCCESS &&
       key.Open(parent, token, KEY_READ) != ERROR_SUCCESS) {
     HKEY created = nullptr;
     DWORD disposition = 0;
@@ -250,11 +262,11 @@ HRESULT RegistryScript::RegisterItem(LPSTR token, HKEY parent, KeyHandle& key, i
   hr = NextToken(token);
   if (FAILED(hr)) return hr;
   if (token[0] == '=') {
-    hr = WriteValue(key.get(), nullptr, token);
+    hr = WriteValue(key.get(), nullptr, token, parseOnly);
     if (FAILED(hr)) return hr;
   }
   if (IsOpeningBrace(token)) {
-    hr = WalkBlock(token, key.get(), kRegister, kApply, depth + 1);
+    hr = WalkBlock(token, key.get(), kRegister, parseOnly, depth + 1);
     if (FAILED(hr)) return hr;
     return NextToken(token);
   }
@@ -288,17 +300,21 @@ HRESULT RegistryScript::UnregisterItem(LPSTR token, HKEY parent, KeyHandle& key,
     if (FAILED(hr)) return hr;
   }
   if (IsKeyword(token, "Val")) {
-    char valueName[kNameBytes];
+    char valueName[kValueNameBytes];
     hr = NextValueHead(valueName, token);
     if (FAILED(hr)) return hr;
     if (!parseOnly) RegDeleteValueA(parent, valueName);
     return SkipAssignment(token);
   }
   if (IsBadKeyName(token)) return DISP_E_EXCEPTION;
-  if (parseOnly || OpenForRemoval(key, parent, token) != ERROR_SUCCESS) return SkipKeyItem(token, depth);
+  // The name is kept whole for the deletion after the block, whose tokens take the buffer. Every
+  // name the registry holds fits; a longer token names no key of Windows' registry and is only
+  // read, so that a shortened name never deletes another key.
+  if (parseOnly || lstrlenA(token) >= kKeyNameBytes || OpenForRemoval(key, parent, token) != ERROR_SUCCESS)
+    return SkipKeyItem(token, depth);
 
-  char keptName[kNameBytes];
-  lstrcpynA(keptName, token, kNameBytes);
+  char keptName[kKeyNameBytes];
+  lstrcpynA(keptName, token, kKeyNameBytes);
   if (!HasSubkeys(key.get()) && !HasNamedValues(key.get())) {
     if (key.Close() != ERROR_SUCCESS) return DISP_E_EXCEPTION;
     if (!noRemove) RegDeleteKeyA(parent, keptName);

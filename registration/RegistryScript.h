@@ -17,8 +17,9 @@ class RegistryScript {
   explicit RegistryScript(const ReplacementMap* replacements) : replacements_(replacements) {}
 
   // Expands `text` and walks it: registering writes what it names, unregistering removes it.
-  // A root block that fails to register is walked once more to remove it, and the first
-  // failure is returned. Every syntax or structure error is DISP_E_EXCEPTION.
+  // Registering reads each root block to its end before it writes anything of it; a root block
+  // that fails to register after that is walked once more to remove it, and the first failure is
+  // returned. Every syntax or structure error is DISP_E_EXCEPTION.
   HRESULT Run(LPCSTR text, BOOL registering);
 
   // Blocks nested deeper than this, the root block counting as one, fail with DISP_E_EXCEPTION.
@@ -31,9 +32,9 @@ class RegistryScript {
   HRESULT NextValueHead(LPSTR valueName, LPSTR token);
   HRESULT ReadToken(LPSTR buffer, int limit, int bufferSize);
   HRESULT SkipAssignment(LPSTR token);
-  HRESULT WriteValue(HKEY key, LPCSTR valueName, LPSTR token);
+  HRESULT WriteValue(HKEY key, LPCSTR valueName, LPSTR token, BOOL parseOnly);
   HRESULT WalkBlock(LPSTR token, HKEY parent, BOOL registering, BOOL parseOnly, int depth);
-  HRESULT RegisterItem(LPSTR token, HKEY parent, class KeyHandle& key, int depth);
+  HRESULT RegisterItem(LPSTR token, HKEY parent, class KeyHandle& key, BOOL parseOnly, int depth);
   HRESULT UnregisterItem(LPSTR token, HKEY parent, class KeyHandle& key, BOOL parseOnly, int depth);
   HRESULT SkipKeyItem(LPSTR token, int depth);
 

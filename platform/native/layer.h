@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include "base.h"
 
@@ -32,5 +33,8 @@ struct ResetRegistration {
 
 // Case-insensitive comparison of ASCII and code-page text, as the platform compares names.
 int CompareNoCase(const char* a, const char* b);
+// The UTF-16 units that `bytes` bytes of text in the ANSI code page convert to: the platform's
+// characters, by which the registry measures its names.
+std::size_t Utf16Length(const char* text, std::size_t bytes);
 
 }  // namespace native

@@ -106,6 +106,10 @@ bool IsPredefined(HKEY handle) {
          handle == HKEY_DYN_DATA;
 }
 
+// The registry's limit for the name of one key, in characters (UTF-16 units), not in bytes of
+// the ANSI code page: in code page 932 a name of 255 characters takes up to 510 bytes.
+constexpr std::size_t kMaxKeyNameChars = 255;
+
 // The rights that change a key, its values, its subkeys or its security.
 constexpr REGSAM kChangeRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
@@ -263,7 +267,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWOR
   if (current->deleted) return ERROR_KEY_DELETED;
   bool created = false;
   for (const std::string& part : SplitPath(subKey)) {
-    if (part.size() > 255) return ERROR_INVALID_PARAMETER;
+    if (native::Utf16Length(part.data(), part.size()) > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Key> next = FindSubkey(*current, part);
     if (!next) {
       if (!created && !HasRight(parentAccess, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;

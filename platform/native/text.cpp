@@ -166,6 +166,8 @@ int CompareNoCase(const char* a, const char* b) {
   }
 }
 
+std::size_t Utf16Length(const char* text, std::size_t bytes) { return ToUtf16(g_codePage.load(), text, bytes).size(); }
+
 }  // namespace native
 
 namespace testhooks {

@@ -1,12 +1,7 @@
 # The library's registry script applied to Wine's real registry and removed again: HKCR exported
 # before and after is the same file, and in between the class's entries are there.
 #   -DWINE_RUN=tools/wine-run.sh -DTOOL=RunLibraryScript.exe -DDLL=<windows path> -DWORK=<dir>
-function(wine_run)
-  execute_process(COMMAND ${WINE_RUN} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${rc}): ${out} ${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RegistrationSupport.cmake)
 
 file(MAKE_DIRECTORY ${WORK})
 wine_run(reg export HKCR ${WORK}/before.reg /y)

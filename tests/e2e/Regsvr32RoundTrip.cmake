@@ -11,13 +11,7 @@ set(typelib_key "HKEY_CLASSES_ROOT\\TypeLib\\{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B6
 set(clsid "{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}")
 set(libid "{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}")
 
-function(wine_run)
-  execute_process(COMMAND ${WINE_RUN} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${rc}): ${out} ${err}")
-  endif()
-  set(wine_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RegistrationSupport.cmake)
 
 # The lines of `key` as `reg export` writes them, header and blank lines left out. iconv reads the
 # UTF-16 file, since file(STRINGS) cuts its lines at every letter beyond ASCII.
@@ -64,13 +58,7 @@ wine_run(reg export HKCR ${WORK}/before.reg /y)
 wine_run(regsvr32 /s ${DLL})
 
 export_key("${class_key}" class class_text)
-string(JOIN "\n" expected
-  "[${class_key}]" "@=\"ZAVExtension Class\""
-  "[${class_key}\\InprocServer32]" "@=\"${dll_in_reg}\"" "\"ThreadingModel\"=\"Apartment\""
-  "[${class_key}\\ProgID]" "@=\"ZAVAbout.ZAVExtension.1\""
-  "[${class_key}\\Programmable]"
-  "[${class_key}\\TypeLib]" "@=\"${libid}\""
-  "[${class_key}\\VersionIndependentProgID]" "@=\"ZAVAbout.ZAVExtension\"")
+expected_class_key("${dll_in_reg}" expected)
 expect_text("the class key" "${class_text}" "${expected}")
 
 export_key("HKCR\\ZAVAbout.ZAVExtension.1" progid progid_text)

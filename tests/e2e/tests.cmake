@@ -55,6 +55,16 @@ if(WIN32)
                        RESOURCE_LOCK zavabout_class_registration TIMEOUT 600 ENVIRONMENT "LC_ALL=C.utf8")
 endif()
 
+# regsvr32 in code page 932 from a folder with a double-byte name, over an older class key with a
+# double-byte subkey (Wine only).
+if(WIN32)
+  add_test(NAME regsvr32_code_page_932
+           COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh
+                   -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_code_page_932
+                   -P ${CMAKE_CURRENT_LIST_DIR}/Regsvr32CodePage932.cmake)
+  set_tests_properties(regsvr32_code_page_932 PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 300)
+endif()
+
 # The About box through the stand-in component and the launcher program (Wine only).
 if(WIN32)
   zav_test(about_box_tests e2e/AboutBoxTest.cpp support/ChildProcess.cpp)

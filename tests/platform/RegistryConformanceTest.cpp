@@ -99,6 +99,45 @@ TEST(Registry, DoubleByteNamesAreWholeCharacters) {
   EXPECT_EQ(names, (std::vector<std::string>{"\x83\x41", "\x83\x5C"})) << "0x83 0x5C is one name, not a path";
 }
 
+// The registry limits a key's name to 255 characters, whatever bytes they take in the ANSI code
+// page: 255 katakana (0x83 0x41) are 510 bytes, and enumerate back whole into 511.
+TEST(Registry, DoubleByteKeyNamesAreLimitedByCharactersNotBytes) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  const struct {
+    const char* what;
+    std::string name;
+    LONG created;
+    bool wineTakesIt;  // refused by Windows, created by Wine anyway: the row is not run under Wine
+  } rows[] = {
+      {"255 letters", std::string(255, 'k'), ERROR_SUCCESS, false},
+      {"256 letters", std::string(256, 'k'), ERROR_INVALID_PARAMETER, true},
+      {"129 katakana", KatakanaName(129), ERROR_SUCCESS, false},
+      {"130 katakana", KatakanaName(130), ERROR_SUCCESS, false},
+      {"255 katakana", KatakanaName(255), ERROR_SUCCESS, false},
+      {"256 katakana", KatakanaName(256), ERROR_INVALID_PARAMETER, true},
+  };
+  for (const auto& row : rows) {
+    if (row.wineTakesIt && RunningUnderWine()) continue;
+    ScratchKey scratch;
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExA(scratch.key(), row.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, &disposition),
+              row.created)
+        << row.what;
+    if (key) RegCloseKey(key);
+    if (row.created != ERROR_SUCCESS) {
+      EXPECT_EQ(CountOf(scratch.key(), true), 0u) << row.what;
+      continue;
+    }
+    char name[511];
+    DWORD size = sizeof(name);
+    ASSERT_EQ(RegEnumKeyExA(scratch.key(), 0, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
+        << row.what;
+    EXPECT_EQ(std::string(name, size), row.name) << row.what;
+  }
+}
+
 TEST(Registry, DeleteRefusesAKeyWithSubkeysAndTakesAnEmptyOne) {
   ScratchKey scratch;
   CreateAndClose(scratch.key(), "Parent\\Child");

@@ -2,6 +2,7 @@
 // the real registry and the layer alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,56 @@ TEST(DeleteKeyTree, RemovesAThreeLevelTreeWithItsValues) {
   EXPECT_EQ(DeleteKeyTree(scratch.key(), "top"), ERROR_SUCCESS);
   EXPECT_FALSE(KeyExists(scratch.key(), "Top"));
   EXPECT_TRUE(KeyExists(scratch.key(), "Sibling"));
+}
+
+// Names of 130 and of 255 katakana, 260 and 510 bytes (255 characters are the registry's limit),
+// are enumerated whole and removed with their subtrees and values, and the key after them.
+TEST(DeleteKeyTree, DoubleByteNamesUpToTheRegistrysLimitAreRemoved) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  ScratchKey scratch;
+  SetStringForTest(scratch.key(), "Top", "Stale", "x");
+  // One level at a time: Wine's ANSI registry calls take a path of at most 255 characters.
+  KeyHandle top, longest;
+  ASSERT_EQ(top.Open(scratch.key(), "Top", KEY_ALL_ACCESS), ERROR_SUCCESS);
+  CreateKeyForTest(top.get(), KatakanaName(130).c_str());
+  CreateKeyForTest(top.get(), KatakanaName(255).c_str());
+  CreateKeyForTest(top.get(), "Obsolete");
+  ASSERT_EQ(longest.Open(top.get(), KatakanaName(255).c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
+  SetStringForTest(longest.get(), KatakanaName(130).c_str(), "Name", "x");
+  longest.Close();
+  top.Close();
+  EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), ERROR_SUCCESS);
+  EXPECT_EQ(DumpTree(HKEY_CURRENT_USER, scratch.path().c_str()), std::vector<std::string>{scratch.path()});
+}
+
+// A subkey that the enumeration cannot name ends the removal with the enumeration's error, and the
+// key stays with its values: natively a failing RegEnumKeyExA; under Wine a name of 256 katakana,
+// one character over the registry's limit and 512 bytes, which Wine stores and Windows refuses.
+TEST(DeleteKeyTree, DoubleByteSubkeyThatCannotBeNamedKeepsTheKey) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  ScratchKey scratch;
+  SetStringForTest(scratch.key(), "Top", "Stale", "x");
+#ifdef _WIN32
+  HKEY overLong = nullptr;
+  KeyHandle top;
+  ASSERT_EQ(top.Open(scratch.key(), "Top", KEY_ALL_ACCESS), ERROR_SUCCESS);
+  if (RegCreateKeyExA(top.get(), KatakanaName(256).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &overLong, nullptr) != ERROR_SUCCESS)
+    GTEST_SKIP() << "the registry refuses a name of 256 characters";
+  RegCloseKey(overLong);
+  top.Close();
+  const LONG expected = ERROR_MORE_DATA;
+#else
+  testhooks::FailCall("RegEnumKeyExA", 1);
+  const LONG expected = ERROR_ACCESS_DENIED;
+#endif
+  EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), expected);
+#ifndef _WIN32
+  testhooks::ClearFaults();
+#endif
+  EXPECT_TRUE(KeyExists(scratch.key(), "Top"));
+  const std::vector<std::string> left = DumpTree(scratch.key(), "Top");
+  EXPECT_NE(std::find(left.begin(), left.end(), "Top|Stale=S:x"), left.end());
 }
 
 #ifndef _WIN32

@@ -58,6 +58,34 @@ TEST_F(ScriptTest, DoubleByteNamesAreTakenWhole) {
   EXPECT_EQ(Contents(), Lines{});
 }
 
+// Code page 932: keys of 130 katakana (260 bytes) and of 255 (510 bytes, the registry's limit of
+// 255 characters) are unregistered by their whole names, the one deleted at once, the other after
+// its block.
+TEST_F(ScriptTest, DoubleByteKeyNamesUpToTheRegistrysLimitAreUnregisteredWhole) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  const std::string body = KatakanaName(130) + " = s x " + KatakanaName(255) + " { Inner }";
+  ASSERT_HR(Register(body), S_OK);
+  EXPECT_EQ(Contents(), (Lines{"\\" + KatakanaName(130), "\\" + KatakanaName(130) + "|@=S:x", "\\" + KatakanaName(255),
+                               "\\" + KatakanaName(255) + "\\Inner"}));
+  ASSERT_HR(Unregister(body), S_OK);
+  EXPECT_EQ(Contents(), Lines{});
+}
+
+// Names of 256 characters, one over the registry's limit, of 511 and 512 bytes: Windows holds no
+// such key, Wine does. Unregistering one never deletes the key whose name is its first 510 bytes.
+TEST_F(ScriptTest, DoubleByteNameBeyondTheLimitDeletesNoOtherKey) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  for (const std::string& name : {KatakanaName(255) + "k", KatakanaName(256)}) {
+    Create(KatakanaName(255).c_str());
+    HKEY overLong = nullptr;
+    if (RegCreateKeyExA(scratch.key(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &overLong, nullptr) == ERROR_SUCCESS)
+      RegCloseKey(overLong);
+    EXPECT_HR(Unregister(name), S_OK) << name.size() << " bytes";
+    EXPECT_TRUE(Exists(KatakanaName(255).c_str())) << name.size() << " bytes";
+  }
+}
+
 TEST_F(ScriptTest, RegisteringTwiceEqualsOnce) {
   const std::string body = "A = s one { val V = s two B { C = s three } } D";
   ASSERT_HR(Register(body), S_OK);
@@ -369,12 +397,23 @@ TEST_F(ScriptTest, AFailedSecondRootBlockIsTakenBackAlone) {
   auto block = [&](const std::string& body) {
     return "HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf + "' { " + body + " } } } }\r\n";
   };
-  EXPECT_HR(script.Run((block("First { val V = s 1 }") + block("Second { val V = s 2 } Third = x bad")).c_str(), TRUE),
-            DISP_E_EXCEPTION);
-  EXPECT_EQ(Contents(), (Lines{"\\First", "\\First|V=S:1"}));
+  // A type letter that is no type fails before the second block is written, an odd number of
+  // hexadecimal digits only when the value is stored, after which the block is taken back.
+  const struct {
+    const char* third;
+    HRESULT result;
+  } cases[] = {{"Third = x bad", DISP_E_EXCEPTION}, {"Third = b 123", E_FAIL}};
+  for (const auto& c : cases) {
+    RemoveTreeForTest(scratch.key(), "First");
+    EXPECT_HR(script.Run((block("First { val V = s 1 }") + block(std::string("Second { val V = s 2 } ") + c.third)).c_str(),
+                         TRUE),
+              c.result)
+        << c.third;
+    EXPECT_EQ(Contents(), (Lines{"\\First", "\\First|V=S:1"})) << c.third;
+  }
 }
 
-TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
+TEST_F(ScriptTest, MissingLastBraceFailsAndLeavesNothing) {
   RegistryScript script(&map);
   const std::string leaf = LeafOf(scratch.path());
   EXPECT_HR(script.Run(("HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + leaf +
@@ -382,6 +421,21 @@ TEST_F(ScriptTest, MissingLastBraceFailsAndTakesTheBlockBack) {
                        TRUE),
             DISP_E_EXCEPTION);
   EXPECT_FALSE(Exists("Made"));
+}
+
+// A script that ends after "Foo = s", before the value: registering writes nothing, and
+// unregistering fails on the missing value before it comes to delete Foo, which holds a named value.
+TEST_F(ScriptTest, ScriptEndingInsideAnAssignmentChangesNothing) {
+  SetString("Foo", "", "old");
+  SetString("Foo", "Kept", "x");
+  const Lines before = Contents();
+  RegistryScript script(&map);
+  const std::string cut =
+      "HKCU { NoRemove Software { NoRemove ZAVAboutTests { NoRemove '" + LeafOf(scratch.path()) + "' { Foo = s";
+  for (BOOL registering : {TRUE, FALSE}) {
+    EXPECT_HR(script.Run(cut.c_str(), registering), DISP_E_EXCEPTION) << registering;
+    EXPECT_EQ(Contents(), before) << registering;
+  }
 }
 
 TEST_F(ScriptTest, ExpansionFailuresComeFirst) {
@@ -393,6 +447,8 @@ TEST_F(ScriptTest, ExpansionFailuresComeFirst) {
   EXPECT_FALSE(Exists("Other"));
 }
 
+// A root block nested past the limit is refused before anything of it is written, so that no key
+// is left which the walk that takes a failed block back could not reach either.
 TEST_F(ScriptTest, NestingIsBounded) {
   // Three blocks of the scratch path and the root already count.
   auto nested = [](int depth) {
@@ -402,17 +458,24 @@ TEST_F(ScriptTest, NestingIsBounded) {
     return text;
   };
   const int free = RegistryScript::kMaxBlockDepth - 4;
+  // From an empty scratch key, in both modes.
+  for (BOOL registering : {TRUE, FALSE}) {
+    EXPECT_HR(Run(nested(free + 1), registering), DISP_E_EXCEPTION) << registering;
+    EXPECT_HR(Run(nested(100000), registering), DISP_E_EXCEPTION) << registering;
+    EXPECT_EQ(Contents(), Lines{}) << registering;
+  }
   EXPECT_HR(Unregister(nested(free)), S_OK);
-  EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
-  EXPECT_HR(Unregister(nested(100000)), DISP_E_EXCEPTION);
   // A failure after a block at the limit: taking back what the walk wrote reaches as deep.
-  EXPECT_HR(Register(nested(free) + "Bad\\Name"), DISP_E_EXCEPTION);
-  EXPECT_FALSE(Exists("K"));
-  EXPECT_HR(Register(nested(40)), S_OK);
-  EXPECT_HR(Register(nested(free)), S_OK);
+  EXPECT_HR(Register(nested(free) + "Bad = b 123"), E_FAIL);
+  EXPECT_EQ(Contents(), Lines{});
+  // Over a registration at the limit, the registration past it changes nothing.
+  ASSERT_HR(Register(nested(free)), S_OK);
+  const Lines chain = Contents();
+  ASSERT_EQ(chain.size(), static_cast<size_t>(free));
   EXPECT_HR(Register(nested(free + 1)), DISP_E_EXCEPTION);
-  // The chain of keys that the first of these left is walked down to the block past the limit,
-  // where the walk stops: the keys above it are not removed.
+  EXPECT_EQ(Contents(), chain);
+  // Unregistering walks the chain down to the block past the limit, where the walk stops: the
+  // keys above it are not removed.
   EXPECT_HR(Unregister(nested(free + 1)), DISP_E_EXCEPTION);
   EXPECT_TRUE(Exists("K"));
   // Blocks after value items, which belong to the level's latest key, count as deep.
@@ -422,8 +485,10 @@ TEST_F(ScriptTest, NestingIsBounded) {
     for (int i = 0; i < depth; ++i) text += "} ";
     return text;
   };
-  EXPECT_HR(Register(nestedAfterValues(free)), S_OK);
+  ASSERT_HR(Register(nestedAfterValues(free)), S_OK);
+  const Lines withValues = Contents();
   EXPECT_HR(Register(nestedAfterValues(free + 1)), DISP_E_EXCEPTION);
+  EXPECT_EQ(Contents(), withValues);
 }
 
 TEST(RootKeyFromName, AllFourteenNamesInAnyCase) {

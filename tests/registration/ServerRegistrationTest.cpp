@@ -116,7 +116,7 @@ std::vector<std::string> SubkeysOf(HKEY parent, const char* name) {
   std::vector<std::string> names;
   HKEY key = nullptr;
   if (RegOpenKeyExA(parent, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-  char subkey[256];
+  char subkey[kTestKeyNameBytes];
   for (DWORD index = 0;; ++index) {
     DWORD size = sizeof(subkey);
     if (RegEnumKeyExA(key, index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
@@ -167,6 +167,21 @@ TEST_F(ServerRegistration, RegisteringOverAnOlderRegistrationLeavesOnlyTheTableB
   LoadedLibrary library;
   ASSERT_HR(DllRegisterServer(), S_OK);
   ExpectRegisteredAt(ProductDllPath());
+}
+
+// Code page 932: an older class key holding a subkey named by 130 katakana (260 bytes), a subkey
+// "Obsolete" and a value "Stale". Registering leaves the class key with the script's entries
+// alone; unregistering then removes it whole.
+TEST_F(ServerRegistration, DoubleByteLeftoversOfAnOlderRegistrationGoAndUnregisterRemovesTheClassKey) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  SetStringForTest(HKEY_CLASSES_ROOT, kClassKey.c_str(), "Stale", "x");
+  CreateKeyForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\Obsolete").c_str());
+  SetStringForTest(HKEY_CLASSES_ROOT, (kClassKey + "\\" + KatakanaName(130)).c_str(), nullptr, "old");
+  LoadedLibrary library;
+  ASSERT_HR(DllRegisterServer(), S_OK);
+  ExpectRegisteredAt(ProductDllPath());
+  EXPECT_HR(DllUnregisterServer(), S_OK);
+  EXPECT_TRUE(NothingRegistered()) << "left: " << ::testing::PrintToString(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str()));
 }
 
 TEST_F(ServerRegistration, UnregisterRemovesEveryEntryAndKeepsClsid) {

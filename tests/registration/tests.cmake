@@ -17,8 +17,10 @@ zav_test(server_registration_tests
  
 )
 set_tests_properties(server_registration_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
+zav_test_in_code_page_932(server_registration_tests *DoubleByte*)
 # Wine names Unix files through the locale: a module folder with a letter of code page 1252 can be
 # made only in a UTF-8 locale, which keeps the ANSI code page 1252.
 if(WIN32)
   set_tests_properties(server_registration_tests PROPERTIES ENVIRONMENT "LC_ALL=C.utf8")
+  set_tests_properties(server_registration_tests_cp932 PROPERTIES RESOURCE_LOCK zavabout_class_registration)
 endif()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/win32.h"
 #ifndef _WIN32
@@ -43,4 +44,11 @@ inline bool UseDoubleByteCodePage() {
   testhooks::SetCodePage(932);
   return true;
 #endif
+}
+
+// `count` katakana A (U+30A2, 0x83 0x41 in code page 932), two bytes each: a name of `count` characters.
+inline std::string KatakanaName(int count) {
+  std::string name;
+  for (int i = 0; i < count; ++i) name += "\x83\x41";
+  return name;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/ScratchKey.h"
+
 namespace {
 
 void DumpKey(HKEY key, const std::string& path, std::vector<std::string>& lines) {
@@ -37,9 +39,14 @@ void DumpKey(HKEY key, const std::string& path, std::vector<std::string>& lines)
   std::sort(values.begin(), values.end());
   lines.insert(lines.end(), values.begin(), values.end());
   for (DWORD index = 0;; ++index) {
-    char name[256];
+    char name[kTestKeyNameBytes];
     DWORD size = sizeof(name);
-    if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    LONG rc = RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS) {
+      // A name that does not fit would end the dump early and hide the keys that follow it.
+      EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS) << "enumerating " << path;
+      break;
+    }
     HKEY subkey = nullptr;
     if (RegOpenKeyExA(key, name, 0, KEY_READ, &subkey) != ERROR_SUCCESS) continue;
     DumpKey(subkey, path + "\\" + name, lines);

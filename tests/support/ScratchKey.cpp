@@ -12,7 +12,7 @@ LONG RemoveTreeForTest(HKEY parent, const char* name) {
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExA(parent, name, 0, KEY_READ | KEY_WRITE, &key);
   if (rc != ERROR_SUCCESS) return rc;
-  char child[256];
+  char child[kTestKeyNameBytes];
   for (;;) {
     DWORD size = sizeof(child);
     if (RegEnumKeyExA(key, 0, child, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;

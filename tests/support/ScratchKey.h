@@ -23,5 +23,9 @@ class ScratchKey {
   std::string path_;
 };
 
+// Room for any key name the tests enumerate: 255 characters take up to 510 bytes in code page
+// 932, and Wine stores names beyond the registry's limit of 255 characters too.
+constexpr DWORD kTestKeyNameBytes = 1024;
+
 // Removes a key and its subtree with the plain registry calls; the tests' own cleaner.
 LONG RemoveTreeForTest(HKEY parent, const char* name);
