@@ -4,9 +4,10 @@
 
 #include "../platform/win32.h"
 
-// Room for the longest key name and its terminator: the registry allows 255 characters, and a
-// character of a double-byte code page takes two bytes.
-const int kKeyNameBytes = 2 * 255 + 1;
+// Room for the longest key name and its terminator: the registry allows 255 characters, and in
+// the widest ANSI code page, UTF-8, one of them takes up to three bytes (a character beyond the
+// first 65,536 takes four bytes but two of the 255).
+const int kKeyNameBytes = 3 * 255 + 1;
 
 // Removes parent\name and everything beneath it, deepest keys first. Returns the Win32 error of
 // the open, of an enumeration that could not name the next subkey, or of the first subtree that

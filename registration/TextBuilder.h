@@ -33,9 +33,11 @@ class TextBuilder {
   LPSTR bytes_ = nullptr;
 };
 
-// The bytes of the character at p: two after a lead byte of the ANSI code page, else one. A lead
-// byte just before the terminator stands alone, as CharNextA steps over it.
-inline int CharacterBytes(LPCSTR p) { return (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ? 2 : 1; }
+// The bytes of the character at p, as CharNextA steps over it: the callers walk their text with
+// CharNextA, so a character is copied exactly as far as the walk moves (two bytes after a lead
+// byte of a double-byte code page, a whole character of UTF-8 where CharNextA steps over it
+// whole). The terminator is one byte.
+inline int CharacterBytes(LPCSTR p) { return *p ? static_cast<int>(CharNextA(p) - p) : 1; }
 
 HRESULT TextBuilder::AppendChar(LPCSTR p) {
   DWORD size = static_cast<DWORD>(CharacterBytes(p));
@@ -43,7 +45,6 @@ HRESULT TextBuilder::AppendChar(LPCSTR p) {
     HRESULT hr = Grow(size);
     if (FAILED(hr)) return hr;
   }
-  bytes_[count_++] = p[0];
-  if (size == 2) bytes_[count_++] = p[1];
+  for (DWORD i = 0; i < size; ++i) bytes_[count_++] = p[i];
   return S_OK;
 }

@@ -86,24 +86,36 @@ TEST(DeleteKeyTree, RemovesAThreeLevelTreeWithItsValues) {
   EXPECT_TRUE(KeyExists(scratch.key(), "Sibling"));
 }
 
-// Names of 130 and of 255 katakana, 260 and 510 bytes (255 characters are the registry's limit),
+// Names of 130 and of 255 katakana in the code page (255 characters are the registry's limit)
 // are enumerated whole and removed with their subtrees and values, and the key after them.
-TEST(DeleteKeyTree, DoubleByteNamesUpToTheRegistrysLimitAreRemoved) {
-  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+static void ExpectLongNamesRemoved(UINT codePage) {
+  auto name = [&](int count) { return KatakanaName(count, codePage); };
   ScratchKey scratch;
   SetStringForTest(scratch.key(), "Top", "Stale", "x");
   // One level at a time: Wine's ANSI registry calls take a path of at most 255 characters.
   KeyHandle top, longest;
   ASSERT_EQ(top.Open(scratch.key(), "Top", KEY_ALL_ACCESS), ERROR_SUCCESS);
-  CreateKeyForTest(top.get(), KatakanaName(130).c_str());
-  CreateKeyForTest(top.get(), KatakanaName(255).c_str());
+  CreateKeyForTest(top.get(), name(130).c_str());
+  CreateKeyForTest(top.get(), name(255).c_str());
   CreateKeyForTest(top.get(), "Obsolete");
-  ASSERT_EQ(longest.Open(top.get(), KatakanaName(255).c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
-  SetStringForTest(longest.get(), KatakanaName(130).c_str(), "Name", "x");
+  ASSERT_EQ(longest.Open(top.get(), name(255).c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
+  SetStringForTest(longest.get(), name(130).c_str(), "Name", "x");
   longest.Close();
   top.Close();
   EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), ERROR_SUCCESS);
   EXPECT_EQ(DumpTree(HKEY_CURRENT_USER, scratch.path().c_str()), std::vector<std::string>{scratch.path()});
+}
+
+// Katakana A in code page 932: two bytes a character, 510 bytes for the longest name.
+TEST(DeleteKeyTree, DoubleByteNamesUpToTheRegistrysLimitAreRemoved) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  ExpectLongNamesRemoved(932);
+}
+
+// Katakana A in UTF-8 as the ANSI code page: three bytes a character, 765 for the longest name.
+TEST(DeleteKeyTree, Utf8NamesUpToTheRegistrysLimitAreRemoved) {
+  if (!UseCodePage(CP_UTF8)) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not UTF-8";
+  ExpectLongNamesRemoved(CP_UTF8);
 }
 
 // A subkey that the enumeration cannot name ends the removal with the enumeration's error, and the

@@ -31,6 +31,7 @@ class ScriptTest : public testing::Test {
   bool Exists(const char* name) { return KeyExists(scratch.key(), name); }
   void SetString(const char* key, const char* name, const char* text) { SetStringForTest(scratch.key(), key, name, text); }
   void Create(const char* key) { CreateKeyForTest(scratch.key(), key); }
+  void ExpectLongKeyNamesUnregisteredWhole(UINT codePage);
 
   ReplacementMap map;
   ScratchKey scratch;
@@ -58,17 +59,26 @@ TEST_F(ScriptTest, DoubleByteNamesAreTakenWhole) {
   EXPECT_EQ(Contents(), Lines{});
 }
 
-// Code page 932: keys of 130 katakana (260 bytes) and of 255 (510 bytes, the registry's limit of
-// 255 characters) are unregistered by their whole names, the one deleted at once, the other after
-// its block.
-TEST_F(ScriptTest, DoubleByteKeyNamesUpToTheRegistrysLimitAreUnregisteredWhole) {
-  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
-  const std::string body = KatakanaName(130) + " = s x " + KatakanaName(255) + " { Inner }";
+// Keys of 130 katakana and of 255 (the registry's limit of 255 characters: 510 bytes in code page
+// 932, 765 in UTF-8) are unregistered by their whole names, the one deleted at once, the other
+// after its block.
+void ScriptTest::ExpectLongKeyNamesUnregisteredWhole(UINT codePage) {
+  const std::string shorter = KatakanaName(130, codePage), longest = KatakanaName(255, codePage);
+  const std::string body = shorter + " = s x " + longest + " { Inner }";
   ASSERT_HR(Register(body), S_OK);
-  EXPECT_EQ(Contents(), (Lines{"\\" + KatakanaName(130), "\\" + KatakanaName(130) + "|@=S:x", "\\" + KatakanaName(255),
-                               "\\" + KatakanaName(255) + "\\Inner"}));
+  EXPECT_EQ(Contents(), (Lines{"\\" + shorter, "\\" + shorter + "|@=S:x", "\\" + longest, "\\" + longest + "\\Inner"}));
   ASSERT_HR(Unregister(body), S_OK);
   EXPECT_EQ(Contents(), Lines{});
+}
+
+TEST_F(ScriptTest, DoubleByteKeyNamesUpToTheRegistrysLimitAreUnregisteredWhole) {
+  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  ExpectLongKeyNamesUnregisteredWhole(932);
+}
+
+TEST_F(ScriptTest, Utf8KeyNamesUpToTheRegistrysLimitAreUnregisteredWhole) {
+  if (!UseCodePage(CP_UTF8)) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not UTF-8";
+  ExpectLongKeyNamesUnregisteredWhole(CP_UTF8);
 }
 
 // Names of 256 characters, one over the registry's limit, of 511 and 512 bytes: Windows holds no

@@ -46,9 +46,11 @@ inline bool UseDoubleByteCodePage() {
 #endif
 }
 
-// `count` katakana A (U+30A2, 0x83 0x41 in code page 932), two bytes each: a name of `count` characters.
-inline std::string KatakanaName(int count) {
+// `count` katakana A (U+30A2): a name of `count` characters, two bytes each in code page 932
+// (0x83 0x41), three in UTF-8 (0xE3 0x82 0xA2).
+inline std::string KatakanaName(int count, UINT codePage = 932) {
+  const char* character = codePage == CP_UTF8 ? "\xE3\x82\xA2" : "\x83\x41";
   std::string name;
-  for (int i = 0; i < count; ++i) name += "\x83\x41";
+  for (int i = 0; i < count; ++i) name += character;
   return name;
 }
