@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win32.h"
 
@@ -55,6 +56,12 @@ struct ModuleExport {
 void RegisterNativeModule(const char* fileName, DllMainFunction dllMain, const ModuleExport* exports,
                           const char* resourceFile);
 void UnregisterNativeModule(const char* fileName);
+// What LoadLibraryA and LoadLibraryExA were asked for since ResetPlatform, in call order.
+struct LibraryLoadRequest {
+  std::string fileName;  // as given
+  DWORD flags;           // LoadLibraryA: 0
+};
+std::vector<LibraryLoadRequest> LibraryLoadRequests();
 
 // Windows paths of the layer: drive Z: is the root of the native file system, as under Wine.
 std::string NativePathFromWindows(const char* windowsPath);

@@ -1,5 +1,13 @@
-# The module record, the first-use binding of oleaut32 and the holders.
-zav_test(module_tests module/ModuleStateTest.cpp module/OleAutTest.cpp module/HoldersTest.cpp)
+# The module record, the first-use binding of oleaut32 and of the other system DLLs, and the holders.
+zav_test(module_tests module/ModuleStateTest.cpp module/OleAutTest.cpp module/SystemLibraryTest.cpp module/HoldersTest.cpp)
+if(WIN32)
+  target_sources(module_tests PRIVATE support/ChildProcess.cpp)
+  # Loads and unloads the real DLL in a process of its own, which nothing else ties to oleaut32.
+  add_executable(LibraryCycles module/LibraryCycles.cpp)
+  target_link_libraries(LibraryCycles PRIVATE uuid)
+  target_compile_definitions(module_tests PRIVATE ZAV_LIBRARY_CYCLES="$<TARGET_FILE:LibraryCycles>")
+  add_dependencies(module_tests LibraryCycles)
+endif()
 
 # The class object and the instances it makes, standing alone and aggregated, and their fault sweeps.
 zav_test(class_object_tests module/ClassFactoryTest.cpp module/ClassInstanceTest.cpp module/ObjectFaultSweepTest.cpp
