@@ -14,6 +14,11 @@ zav_test(class_object_tests module/ClassFactoryTest.cpp module/ClassInstanceTest
          support/TypeLibRegistration.cpp)
 # IDispatch served from the registered type library.
 zav_test(type_info_dispatch_tests module/TypeInfoDispatchTest.cpp support/TypeLibRegistration.cpp)
+if(NOT WIN32)
+  # The first load of the process, on the cache as the library starts it (natively: a fault hook).
+  add_test(NAME type_info_dispatch_first_load
+           COMMAND type_info_dispatch_tests --gtest_filter=TypeInfoDispatchFirstLoad.*)
+endif()
 # Both register the type library, or rely on its absence, in the registry that all test programs
 # share under Wine.
 set_tests_properties(class_object_tests type_info_dispatch_tests PROPERTIES RESOURCE_LOCK zavabout_class_registration)
