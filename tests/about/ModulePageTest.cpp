@@ -9,6 +9,7 @@
 
 #include "about/ModuleInventory.h"
 #include "about/ModulePage.h"
+#include "about/VersionLibrary.h"
 #include "platform/testhooks.h"
 #include "platform/win32.h"
 #include "resources/resource.h"
@@ -262,30 +263,85 @@ void ExpectRows(const std::vector<Row>& seen, const std::vector<Row>& expected) 
   }
 }
 
+// The rows of the page over the Install above.
+std::vector<Row> ExpectedRows(const Install& install) {
+  return {
+      {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
+      {install.Lower("tevsvc.exe"), "", install.SizeOf("plain.exe")},
+      {install.Lower("tevmeter.exe"), "", install.SizeOf("rootless.exe")},
+      {install.Lower("tevnote.dll"), "", "999"},
+      {install.Lower("tevjrnl.dll"), "", "1,000"},
+      {install.Lower("tevpass.dll"), "", "0"},
+      {install.Lower("tevcore.sys"), "1.2.3.4", install.SizeOf("versioned.exe")},
+      {install.Lower("tevwall.sys"), "", "0"},
+      {install.Lower("tevname.sys"), "", "1,234,567"},
+      {install.Lower("tevweb.sys"), "", "0"},
+      {install.Lower("tevlink.sys"), "", install.SizeOf("plain.exe")},
+      {install.Lower("tevpkt.sys"), "", "0"},
+  };
+}
+
 TEST(ModuleListPage, ListsTheProductFilesWithVersionAndSize) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
-  ExpectRows(sheet.Rows(), {
-                               {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
-                               {install.Lower("tevsvc.exe"), "", install.SizeOf("plain.exe")},
-                               {install.Lower("tevmeter.exe"), "", install.SizeOf("rootless.exe")},
-                               {install.Lower("tevnote.dll"), "", "999"},
-                               {install.Lower("tevjrnl.dll"), "", "1,000"},
-                               {install.Lower("tevpass.dll"), "", "0"},
-                               {install.Lower("tevcore.sys"), "1.2.3.4", install.SizeOf("versioned.exe")},
-                               {install.Lower("tevwall.sys"), "", "0"},
-                               {install.Lower("tevname.sys"), "", "1,234,567"},
-                               {install.Lower("tevweb.sys"), "", "0"},
-                               {install.Lower("tevlink.sys"), "", install.SizeOf("plain.exe")},
-                               {install.Lower("tevpkt.sys"), "", "0"},
-                           });
+  ExpectRows(sheet.Rows(), ExpectedRows(install));
 #ifndef _WIN32
   EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
   EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
 #endif
 }
+
+#ifndef _WIN32
+// version.dll is asked for once, by its full path in the system directory, never by a bare name
+// that a module of that name loaded from elsewhere would answer; the rows are the same.
+TEST(ModuleListPage, VersionDllIsAskedForByItsFullPathInTheSystemDirectory) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ExpectRows(sheet.Rows(), ExpectedRows(install));
+  std::vector<std::string> asked;
+  for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
+    std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
+    if (lstrcmpiA(name.c_str(), "version.dll") == 0) {
+      asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+    }
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\version.dll system32"});
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(versionLibrary.module, path, MAX_PATH);
+  EXPECT_STREQ(path, "C:\\WinNT\\System32\\version.dll");
+}
+
+// Without a version.dll to bind, every row shows no version and its size as before; the next
+// fill, with version.dll back, binds it.
+TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  testhooks::UnregisterNativeModule("version.dll");
+  std::vector<Row> expected = ExpectedRows(install);
+  {
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    std::vector<Row> unversioned = expected;
+    for (Row& row : unversioned) row.version.clear();
+    ExpectRows(sheet.Rows(), unversioned);
+  }
+  const testhooks::ModuleExport kVersionExports[] = {
+      {"GetFileVersionInfoSizeA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetFileVersionInfoSizeA))},
+      {"GetFileVersionInfoA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetFileVersionInfoA))},
+      {"VerQueryValueA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&VerQueryValueA))},
+      {nullptr, nullptr},
+  };
+  testhooks::RegisterNativeModule("version.dll", nullptr, kVersionExports, nullptr);
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ExpectRows(sheet.Rows(), expected);
+}
+#endif
 
 TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   Install install;
@@ -368,6 +424,8 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
 TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  // The first fill binds version.dll, which stays for the process: done once before the sweep.
+  { PageInSheet first(library.handle()); }
   long rowsSeen = 0;
   int runs = SweepFaults(
       [&] {
