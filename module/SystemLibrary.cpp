@@ -10,9 +10,10 @@ namespace {
 HMODULE LoadFromSystemDirectory(const char* fileName) {
   char path[MAX_PATH];
   UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (!length) return nullptr;  // with the call's own error
   // The directory, a backslash, the name and the terminator must fit.
-  if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH) {
-    if (length != 0) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  if (length + 1 + lstrlenA(fileName) >= MAX_PATH) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return nullptr;
   }
   path[length] = '\\';
@@ -28,10 +29,9 @@ typedef BOOL(WINAPI* GetModuleHandleExFunction)(DWORD, LPCSTR, HMODULE*);
 // GetModuleHandleExA is looked up at run time: where kernel32 lacks it, false, and the caller
 // keeps the load's reference instead.
 bool PinForTheProcess(HMODULE module) {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  if (!kernel) return false;
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");  // in every process
   GetModuleHandleExFunction getModuleHandleEx = reinterpret_cast<GetModuleHandleExFunction>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetModuleHandleExA")));
+      reinterpret_cast<void (*)()>(kernel ? GetProcAddress(kernel, "GetModuleHandleExA") : nullptr));
   if (!getModuleHandleEx) return false;
   HMODULE pinned = nullptr;
   // By address, so that the module pinned is the one just loaded and not another of its name.

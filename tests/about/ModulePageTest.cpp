@@ -17,6 +17,9 @@
 #include "support/Fixtures.h"
 #include "support/ListViewText.h"
 #include "support/LoadedLibrary.h"
+#ifndef _WIN32
+#include "support/NativeModules.h"
+#endif
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 
@@ -321,22 +324,15 @@ TEST(ModuleListPage, VersionDllIsAskedForByItsFullPathInTheSystemDirectory) {
 TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  testhooks::UnregisterNativeModule("version.dll");
   std::vector<Row> expected = ExpectedRows(install);
   {
+    WithoutVersionDll noVersionDll;
     PageInSheet sheet(library.handle());
     ASSERT_NE(sheet.list(), nullptr);
     std::vector<Row> unversioned = expected;
     for (Row& row : unversioned) row.version.clear();
     ExpectRows(sheet.Rows(), unversioned);
   }
-  const testhooks::ModuleExport kVersionExports[] = {
-      {"GetFileVersionInfoSizeA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetFileVersionInfoSizeA))},
-      {"GetFileVersionInfoA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetFileVersionInfoA))},
-      {"VerQueryValueA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&VerQueryValueA))},
-      {nullptr, nullptr},
-  };
-  testhooks::RegisterNativeModule("version.dll", nullptr, kVersionExports, nullptr);
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   ExpectRows(sheet.Rows(), expected);
