@@ -4,7 +4,6 @@ if(WIN32)
   target_sources(module_tests PRIVATE support/ChildProcess.cpp)
   # Loads and unloads the real DLL in a process of its own, which nothing else ties to oleaut32.
   add_executable(LibraryCycles module/LibraryCycles.cpp)
-  target_link_libraries(LibraryCycles PRIVATE uuid)
   target_compile_definitions(module_tests PRIVATE ZAV_LIBRARY_CYCLES="$<TARGET_FILE:LibraryCycles>")
   add_dependencies(module_tests LibraryCycles)
 endif()
