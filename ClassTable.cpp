@@ -8,6 +8,7 @@
 #include "resources/resource.h"
 
 ObjectMapEntry objectMap[] = {
-    RegisteredClass(&CLSID_ZAVExtension, UpdateFromScriptResource<IDR_ZAVEXTENSION>, CreateZAVExtension),
+    RegisteredClass(&CLSID_ZAVExtension, UpdateFromScriptResource<IDR_ZAVEXTENSION>, CreateZAVExtension,
+                    ZAVExtensionInitTerm),
     EndOfClassTable(),
 };

@@ -4,6 +4,7 @@
 
 #include "../module/Holders.h"
 #include "../module/ModuleState.h"
+#include "VersionLibrary.h"
 
 const ModuleEntry ModuleInventory[kModuleCount] = {
     {0, "TEVMAIN.EXE"}, {0, "TEVSVC.EXE"}, {0, "TEVMETER.EXE"}, {0, "TEVNOTE.DLL"},
@@ -57,15 +58,15 @@ bool BuildRowPath(const char* directory, const ModuleEntry& entry, const char* d
 
 int FormatFileVersion(const char* path, char text[kTextChars]) {
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  DWORD size = version::GetFileVersionInfoSizeA(path, &ignored);
   if (size == 0) return 0;
   HeapArray<BYTE> block(new (std::nothrow) BYTE[size]);
   if (!block) return 0;
-  if (!GetFileVersionInfoA(path, 0, size, block.get())) return 0;
+  if (!version::GetFileVersionInfoA(path, 0, size, block.get())) return 0;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedSize = 0;
   // A root block whose value is shorter than the fixed information gives no version either.
-  if (VerQueryValueA(block.get(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) && fixed &&
+  if (version::VerQueryValueA(block.get(), "\\", reinterpret_cast<LPVOID*>(&fixed), &fixedSize) && fixed &&
       fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
     wsprintfA(text, "%u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
               HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));

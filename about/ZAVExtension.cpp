@@ -5,6 +5,7 @@
 #include "../module/ModuleState.h"
 #include "../resources/resource.h"
 #include "ModulePage.h"
+#include "VersionLibrary.h"
 
 const InterfaceTableEntry ZAVExtension::interfaceTable[] = {
     {&IID_IZAVExtension, InterfacePosition<ZAVExtension, IZAVExtension>(), kInterfaceAtPosition},
@@ -52,3 +53,7 @@ STDMETHODIMP ZAVExtension::ReplacePage(UINT, LPFNSVADDPROPSHEETPAGE, LPARAM) { r
 HRESULT CreateZAVExtension(IUnknown* outer, REFIID iid, void** out) {
   return CreateClassInstance<ZAVExtension>(outer, iid, out);
 }
+
+// At attach there is nothing bound yet; at detach the binding is forgotten, so that a library
+// loaded again binds afresh.
+void ZAVExtensionInitTerm(BOOL) { UnbindVersion(); }

@@ -35,3 +35,5 @@ class ZAVExtension : public IZAVExtension, public IShellPropSheetExt {
 
 // The instanceCreator of the class-table row: standalone, or aggregated when `outer` is set.
 HRESULT CreateZAVExtension(IUnknown* outer, REFIID iid, void** out);
+// The classInitTerm of the row: the page's binding of version.dll is forgotten.
+void ZAVExtensionInitTerm(BOOL starting);

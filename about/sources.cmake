@@ -1,5 +1,6 @@
 list(APPEND ZAV_LIBRARY_SOURCES
   about/ModuleInventory.cpp
   about/ModulePage.cpp
+  about/VersionLibrary.cpp
   about/ZAVExtension.cpp
 )

@@ -14,8 +14,9 @@ set_target_properties(ZAVAbout PROPERTIES PREFIX "" OUTPUT_NAME ZAVAbout)
 target_include_directories(ZAVAbout PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(ZAVAbout PRIVATE ${ZAV_LEAN_FLAGS} -Wall -Wextra -Wno-unused-parameter)
 target_link_options(ZAVAbout PRIVATE ${ZAV_DLL_LINK_FLAGS})
-# oleaut32 is bound on first use, so it is deliberately absent here.
-target_link_libraries(ZAVAbout PRIVATE ole32 uuid comctl32 version user32 advapi32 kernel32)
+# oleaut32 and version are bound on first use from the system directory, so they are deliberately
+# absent here (README, "What the DLL loads and from where").
+target_link_libraries(ZAVAbout PRIVATE ole32 uuid comctl32 user32 advapi32 kernel32)
 
 foreach(dir aboutpanel tools installer)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -21,6 +21,13 @@ constexpr ObjectMapEntry RegisteredClass(const CLSID* classId, UpdateRegistryFun
                         RegisteredByThisLibrary, NoCategories, NoClassInitTerm};
 }
 
+// The same, for a class that needs `classInitTerm` at attach (TRUE) and detach (FALSE).
+constexpr ObjectMapEntry RegisteredClass(const CLSID* classId, UpdateRegistryFunction updateRegistry,
+                                         InstanceCreatorFunction instanceCreator, ClassInitTermFunction classInitTerm) {
+  return ObjectMapEntry{classId,       updateRegistry, CreateClassFactory, instanceCreator, nullptr,
+                        RegisteredByThisLibrary, NoCategories, classInitTerm};
+}
+
 // The all-null row that ends every class table.
 constexpr ObjectMapEntry EndOfClassTable() {
   return ObjectMapEntry{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -1,59 +1,15 @@
 #include "OleAut.h"
 
 #include "LastError.h"
+#include "SystemLibrary.h"
 
 namespace {
 
-HMODULE volatile module = nullptr;
-
-// From the system directory only, never from the directory of the program that loaded us. A
-// loader that predates LOAD_LIBRARY_SEARCH_SYSTEM32 (Vista and 7 without their loader update)
-// rejects the flag with ERROR_INVALID_PARAMETER; only then is the file named by its full path in
-// the system directory. Any other failure is the answer.
-HMODULE LoadFromSystemDirectory() {
-  static const char kFileName[] = "\\oleaut32.dll";
-  HMODULE loaded = LoadLibraryExA(kFileName + 1, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (loaded || GetLastError() != ERROR_INVALID_PARAMETER) return loaded;
-  char path[MAX_PATH + sizeof(kFileName)];
-  UINT length = GetSystemDirectoryA(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  lstrcpyA(path + length, kFileName);
-  return LoadLibraryA(path);
-}
-
-// Loads oleaut32.dll on the first call and keeps that reference for the life of the process.
-HMODULE OleAutModule() {
-  HMODULE loaded = module;
-  if (loaded) return loaded;
-  loaded = LoadFromSystemDirectory();
-  if (!loaded) return nullptr;
-  // A thread that lost the race drops its own reference; both handles name the same module.
-  PVOID previous = InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&module), loaded, nullptr);
-  if (previous) {
-    FreeLibrary(loaded);
-    return static_cast<HMODULE>(previous);
-  }
-  return loaded;
-}
-
-// The address of one export, looked up once; null with the loader's last error when missing.
-FARPROC Bind(FARPROC volatile* slot, const char* name) {
-  FARPROC function = *slot;
-  if (function) return function;
-  HMODULE module = OleAutModule();
-  if (!module) return nullptr;
-  function = GetProcAddress(module, name);
-  if (function) InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(slot), reinterpret_cast<PVOID>(function));
-  return function;
-}
+SystemLibrary oleAut = {"oleaut32.dll", nullptr};
 
 template <class Function>
 Function BindAs(FARPROC volatile* slot, const char* name) {
-  // Through void (*)(), the one function type that every other converts to without a warning.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(Bind(slot, name)));
+  return BindSystemFunctionAs<Function>(&oleAut, slot, name);
 }
 
 // The loader's error, never S_OK: a missing module or export is a failure even when the loader
@@ -137,7 +93,5 @@ UINT SysStringLen(BSTR text) {
 
 void UnbindOleAut() {
   bound = BoundFunctions();
-  // The reference is not given back, not even at a dynamic unload: an ITypeInfo that a client
-  // still holds lives in oleaut32.dll, and FreeLibrary inside DllMain is unsafe besides.
-  InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&module), nullptr);
+  ForgetSystemLibrary(&oleAut);
 }

@@ -18,8 +18,9 @@ UINT SysStringLen(BSTR text);
 
 }  // namespace oleaut
 
-// Forgets every bound function at process detach. The reference to oleaut32.dll is kept for the
-// life of the process, also when the library itself is unloaded while the process goes on: the
+// Forgets every bound function at process detach. oleaut32.dll stays loaded for the life of the
+// process (pinned, or by the library's first reference where the platform cannot pin), also
+// when the library itself is unloaded while the process goes on: the
 // type information handed to clients lives in oleaut32.dll and holds no lock on this library, so
 // COM may unload the library while a client still calls it.
 void UnbindOleAut();

@@ -92,8 +92,8 @@ HRESULT DispatchGetTypeInfoCount(UINT* count) {
 
 HRESULT DispatchGetTypeInfo(TypeInfoCache* cache, UINT index, LCID lcid, ITypeInfo** out) {
   if (!out) return E_POINTER;
-  HRESULT hr = S_OK;
-  if (!LoadedTypeInfo(cache)) hr = LoadTypeInfo(cache, lcid);
+  // LoadTypeInfo answers S_OK at once when the type information is there.
+  HRESULT hr = LoadTypeInfo(cache, lcid);
   // Every index gives the one type information there is.
   ITypeInfo* info = LoadedTypeInfo(cache);
   *out = info;
@@ -104,8 +104,7 @@ HRESULT DispatchGetTypeInfo(TypeInfoCache* cache, UINT index, LCID lcid, ITypeIn
 
 HRESULT DispatchGetIDsOfNames(TypeInfoCache* cache, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) {
   if (count > 0 && (!names || !dispids)) return E_POINTER;
-  HRESULT hr = S_OK;
-  if (!LoadedTypeInfo(cache)) hr = LoadTypeInfo(cache, lcid);
+  HRESULT hr = LoadTypeInfo(cache, lcid);
   ITypeInfo* info = LoadedTypeInfo(cache);
   if (!info) return hr;
   for (UINT i = 0; i < count; ++i) {
@@ -130,9 +129,8 @@ HRESULT DispatchGetIDsOfNames(TypeInfoCache* cache, LPOLESTR* names, UINT count,
 
 HRESULT DispatchInvoke(TypeInfoCache* cache, IDispatch* instance, DISPID dispid, LCID lcid, WORD flags,
                        DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
-  if (!LoadedTypeInfo(cache)) {
-    HRESULT hr = LoadTypeInfo(cache, lcid);
-    if (!LoadedTypeInfo(cache)) return hr;
-  }
-  return LoadedTypeInfo(cache)->Invoke(instance, dispid, flags, parameters, result, exception, argumentError);
+  HRESULT hr = LoadTypeInfo(cache, lcid);
+  ITypeInfo* info = LoadedTypeInfo(cache);
+  if (!info) return hr;
+  return info->Invoke(instance, dispid, flags, parameters, result, exception, argumentError);
 }

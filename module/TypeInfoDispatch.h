@@ -21,8 +21,9 @@ struct TypeInfoCache {
   LONG nameCount;
 };
 
-// Loads the type information once, under moduleLock; the first caller's LCID decides. Every call
-// that finds it not yet loaded adds one termination node, whatever the outcome.
+// Loads the type information once, under moduleLock; the first caller's LCID decides. Once it is
+// loaded, S_OK at once and without the lock. Every call that finds it not yet loaded adds one
+// termination node, whatever the outcome.
 HRESULT LoadTypeInfo(TypeInfoCache* cache, LCID lcid);
 // Fills the name table from the functions of `info`; any failure only leaves names out.
 void BuildNameCache(TypeInfoCache* cache, ITypeInfo* info);

@@ -5,5 +5,6 @@ list(APPEND ZAV_LIBRARY_SOURCES
   module/InterfaceTable.cpp
   module/ModuleState.cpp
   module/OleAut.cpp
+  module/SystemLibrary.cpp
   module/TypeInfoDispatch.cpp
 )

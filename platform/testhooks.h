@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win32.h"
 
@@ -22,7 +23,8 @@ void ResetPlatform();
 // Fault injection. Counting starts when a fault is armed; n = 1 is the very next one.
 // An "allocation" is a nothrow operator new, a task-memory allocation or reallocation, or a BSTR.
 void FailAllocation(int n);
-// The nth call, from now, of the platform function with this name (for example "RegOpenKeyExA").
+// The nth call, from now, of the platform function with this name (for example "RegOpenKeyExA");
+// a function that fails only for want of memory (GetTypeAttr) fails with E_OUTOFMEMORY.
 void FailCall(const char* function, int n);
 // The nth fault opportunity from now, allocation or platform call, whichever it is.
 void FailOpportunity(int n);
@@ -56,6 +58,12 @@ struct ModuleExport {
 void RegisterNativeModule(const char* fileName, DllMainFunction dllMain, const ModuleExport* exports,
                           const char* resourceFile);
 void UnregisterNativeModule(const char* fileName);
+// What LoadLibraryA and LoadLibraryExA were asked for since ResetPlatform, in call order.
+struct LibraryLoadRequest {
+  std::string fileName;  // as given
+  DWORD flags;           // LoadLibraryA: 0
+};
+std::vector<LibraryLoadRequest> LibraryLoadRequests();
 
 // Windows paths of the layer: drive Z: is the root of the native file system, as under Wine.
 std::string NativePathFromWindows(const char* windowsPath);
@@ -78,6 +86,12 @@ void SetStandardUser(bool standardUser);
 void SetLoaderKnowsSearchFlags(bool known);
 // The directory that GetSystemDirectoryA answers (default C:\windows\system32).
 void SetSystemDirectory(const char* windowsPath);
+
+// Threads. The next thread to enter `section` stays inside, once it holds it, until another
+// thread has arrived to enter it too: two threads that reach a lock at once, in a known order.
+void HoldCriticalSectionUntilAnotherThreadWaits(LPCRITICAL_SECTION section);
+// Whether the last such hold saw the other thread arrive (false: it gave up after a minute).
+bool HeldCriticalSectionWasContended();
 
 // Windows and controls.
 // The value GetSystemMetrics(index) answers from now on (SM_CXHTHUMB, SM_CXVSCROLL, ...).

@@ -138,6 +138,23 @@ std::wstring ModulePath(HMODULE module) {
   }
 }
 
+// The DLL by its full path, with what it imports taken from the system directory only (after the
+// side-by-side choices of this process), never from the folder of this program or of the DLL.
+// A loader that predates LOAD_LIBRARY_SEARCH_SYSTEM32 rejects it with ERROR_INVALID_PARAMETER:
+// there the DLL is loaded as regsvr32 loads it, its own folder searched first.
+HMODULE LoadForRegistration(const std::wstring& dllPath) {
+  std::vector<WCHAR> full(MAX_PATH);
+  for (;;) {
+    DWORD length = GetFullPathNameW(dllPath.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return nullptr;
+    if (length < full.size()) break;
+    full.resize(length);
+  }
+  HMODULE dll = LoadLibraryExW(full.data(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (dll || GetLastError() != ERROR_INVALID_PARAMETER) return dll;
+  return LoadLibraryExW(full.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 typedef HRESULT(STDAPICALLTYPE* DllRegisterServerFunction)();
 
 CaptureResult Failed(CaptureResult result, CaptureStep step, HRESULT code) {
@@ -161,8 +178,7 @@ CaptureResult CaptureRegistration(const std::wstring& dllPath) {
   rc = redirection.Redirect(key);
   if (rc != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kCaptureKey, rc);
 
-  // Loaded as regsvr32 loads it, the DLL's own folder searched first for what it imports.
-  dll.reset(LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  dll.reset(LoadForRegistration(dllPath));
   if (!dll) return Failed(std::move(result), CaptureStep::kLoad, GetLastError());
   result.dllPath = ModulePath(dll.get());
   auto registerServer = reinterpret_cast<DllRegisterServerFunction>(

@@ -42,7 +42,7 @@ bool Opportunity(bool isAllocation, const char* name) {
   if (state.kind == FaultKind::None) return false;
   ++state.opportunities;
   bool counts = state.kind == FaultKind::Opportunity || (state.kind == FaultKind::Allocation && isAllocation) ||
-                (state.kind == FaultKind::Call && !isAllocation && state.function == name);
+                (state.kind == FaultKind::Call && state.function == name);
   if (!counts || state.remaining <= 0) return false;
   if (--state.remaining != 0) return false;
   state.lastFailed = name;

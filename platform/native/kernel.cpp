@@ -1,5 +1,7 @@
 // Interlocked counters, critical sections and the thread's last error.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,50 @@ constexpr std::uint32_t kDeletedSection = 0x43534C44;
   std::abort();
 }
 
+// HoldCriticalSectionUntilAnotherThreadWaits: the section watched, and who waits to enter it.
+struct Hold {
+  std::mutex lock;
+  std::condition_variable changed;
+  LPCRITICAL_SECTION section = nullptr;  // armed: its next holder is held
+  int waiters = 0;                       // threads between their arrival and their entry
+  bool contended = false;
+};
+Hold& TheHold() {
+  static Hold* hold = new Hold;
+  return *hold;
+}
+std::atomic<LPCRITICAL_SECTION> g_watchedSection{nullptr};
+
+// Arms the hold for `section`; null disarms it.
+void Watch(LPCRITICAL_SECTION section) {
+  Hold& hold = TheHold();
+  std::lock_guard<std::mutex> guard(hold.lock);
+  hold.section = section;
+  hold.waiters = 0;
+  hold.contended = false;
+  g_watchedSection = section;
+}
+
+const native::ResetRegistration g_resetHold([] { Watch(nullptr); });
+
+void CountWaiter(int change) {
+  Hold& hold = TheHold();
+  std::lock_guard<std::mutex> guard(hold.lock);
+  hold.waiters += change;
+  hold.changed.notify_all();
+}
+
+// The first holder of the armed section stays inside until another thread has arrived at it.
+// The wait is bounded only so that a test whose second thread never comes fails instead of hanging.
+void HoldIfArmed(LPCRITICAL_SECTION section) {
+  Hold& hold = TheHold();
+  std::unique_lock<std::mutex> guard(hold.lock);
+  if (hold.section != section) return;
+  hold.section = nullptr;
+  hold.contended = hold.changed.wait_for(guard, std::chrono::seconds(60), [&] { return hold.waiters > 0; });
+  g_watchedSection = nullptr;
+}
+
 Section* LiveSection(LPCRITICAL_SECTION section, const char* call) {
   Section* live = std::launder(reinterpret_cast<Section*>(section->opaque));
   if (live->state == kDeletedSection) Misuse(call, "the critical section was deleted");
@@ -81,9 +127,13 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
 
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
   Section* live = LiveSection(section, "EnterCriticalSection");
+  const bool watched = g_watchedSection.load() == section;
+  if (watched) CountWaiter(+1);
   live->mutex.lock();
+  if (watched) CountWaiter(-1);
   live->owner = std::this_thread::get_id();
   ++live->depth;
+  if (watched && live->depth == 1) HoldIfArmed(section);
 }
 
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
@@ -110,3 +160,11 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
 }  // extern "C"
 
 void testhooks::SetSystemDirectory(const char* windowsPath) { SystemDirectory() = windowsPath; }
+
+void testhooks::HoldCriticalSectionUntilAnotherThreadWaits(LPCRITICAL_SECTION section) { Watch(section); }
+
+bool testhooks::HeldCriticalSectionWasContended() {
+  Hold& hold = TheHold();
+  std::lock_guard<std::mutex> guard(hold.lock);
+  return hold.contended;
+}

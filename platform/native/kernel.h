@@ -78,6 +78,12 @@ extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD fla
 extern "C" BOOL WINAPI FreeLibrary(HMODULE module);
 extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+// The layer's kernel32.dll, always loaded, exports GetModuleHandleExA, which the library looks up
+// at run time. A module of the layer has no code of its own, so FROM_ADDRESS knows it by its handle.
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
+extern "C" BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module);
 extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);

@@ -1,5 +1,6 @@
 // The loader: in-process modules registered by name, DllMain at first load and last free,
-// LoadLibrary(Ex)A and FreeLibrary, exports by name, GetModuleHandleA and GetModuleFileNameA.
+// LoadLibrary(Ex)A and FreeLibrary, exports by name, GetModuleHandleA, GetModuleHandleExA (and the
+// resident kernel32.dll that exports it) and GetModuleFileNameA.
 // The modules' resources are in resources.cpp.
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ ModuleHandle* Live(HMODULE module) {
   if (!module) return &loader.programHandle;
   ModuleHandle* handle = reinterpret_cast<ModuleHandle*>(module);
   if (handle == &loader.programHandle || loader.handles.count(handle)) return handle;
+  // A resident module's handle is valid without any load.
+  for (auto& code : loader.codeHandles) {
+    if (code.get() == handle && code->module->resident) return handle;
+  }
   return nullptr;
 }
 
@@ -88,14 +93,21 @@ static native::ResetRegistration g_resetModules([] {
   Loader& loader = TheLoader();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
   for (auto& module : loader.modules) {
-    if (module->loadCount > 0 && module->dllMain) {
+    if (module->resident) {
       module->loadCount = 0;
+      continue;
+    }
+    if (native::IsLoaded(*module) && module->dllMain) {
+      module->loadCount = 0;
+      module->pinned = false;
       module->dllMain(reinterpret_cast<HINSTANCE>(native::CodeHandleOf(loader, module.get())), DLL_PROCESS_DETACH,
                       nullptr);
     }
     module->loadCount = 0;
+    module->pinned = false;
     module->path.clear();
   }
+  loader.loadRequests.clear();
   for (ModuleHandle* handle : loader.handles) {
     if (handle->asData) delete handle;
   }
@@ -138,11 +150,22 @@ void UnregisterNativeModule(const char* fileName) {
 
 void SetLoaderKnowsSearchFlags(bool known) { g_loaderKnowsSearchFlags = known; }
 
+std::vector<LibraryLoadRequest> LibraryLoadRequests() {
+  Loader& loader = TheLoader();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  return loader.loadRequests;
+}
+
 }  // namespace testhooks
 
 extern "C" {
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
+  if (fileName) {
+    Loader& loader = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(loader.lock);
+    loader.loadRequests.push_back(testhooks::LibraryLoadRequest{fileName, flags});
+  }
   if (!fileName || !*fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -180,7 +203,9 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
   ModuleHandle* code = native::CodeHandleOf(loader, module);
   loader.handles.insert(code);
   ++native::Counters().loadedModules;
-  if (module->loadCount++ == 0) {
+  const bool mapped = native::IsLoaded(*module);
+  ++module->loadCount;
+  if (!mapped) {
     std::string base = native::BaseName(fileName);
     module->path = base.size() == std::strlen(fileName) ? "C:\\windows\\system32\\" + base : std::string(fileName);
     if (module->dllMain && !module->dllMain(reinterpret_cast<HINSTANCE>(code), DLL_PROCESS_ATTACH, nullptr)) {
@@ -203,14 +228,18 @@ BOOL WINAPI FreeLibrary(HMODULE handle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  --native::Counters().loadedModules;
   if (live->asData) {
+    --native::Counters().loadedModules;
     loader.handles.erase(live);
     delete live;
     return TRUE;
   }
   Module* module = live->module;
-  if (module->loadCount > 0 && --module->loadCount == 0) {
+  // Pinned or resident without a reference left: there is nothing to give back, and yet success.
+  if (module->loadCount == 0) return TRUE;
+  --native::Counters().loadedModules;
+  // A pinned or resident module stays mapped whatever its count, as on Windows.
+  if (--module->loadCount == 0 && !native::IsLoaded(*module)) {
     if (module->dllMain) module->dllMain(reinterpret_cast<HINSTANCE>(live), DLL_PROCESS_DETACH, nullptr);
     loader.handles.erase(live);
   }
@@ -241,11 +270,60 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
   if (!moduleName) return reinterpret_cast<HMODULE>(&loader.programHandle);
   Module* module = native::FindModule(loader, moduleName);
-  if (!module || module->loadCount == 0) {
+  if (!module || !native::IsLoaded(*module)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
   return reinterpret_cast<HMODULE>(native::CodeHandleOf(loader, module));
+}
+
+// As Windows documents it: PIN keeps the module until the process ends whatever FreeLibrary does,
+// UNCHANGED_REFCOUNT leaves the count as it is, neither flag adds a reference; PIN with
+// UNCHANGED_REFCOUNT, an unknown flag or a null out pointer is ERROR_INVALID_PARAMETER.
+BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* out) {
+  constexpr DWORD kKnownFlags = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                                GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  if (!out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *out = nullptr;
+  if ((flags & ~kKnownFlags) || ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) &&
+                                 (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Loader& loader = TheLoader();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  Module* module = nullptr;
+  if (!moduleName) {
+    module = &loader.program;
+  } else if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    ModuleHandle* live = native::Live(reinterpret_cast<HMODULE>(const_cast<char*>(moduleName)));
+    if (live && !live->asData) module = live->module;
+  } else {
+    module = native::FindModule(loader, moduleName);
+  }
+  if (!module || (module != &loader.program && !native::IsLoaded(*module))) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (module == &loader.program) {
+    *out = reinterpret_cast<HMODULE>(&loader.programHandle);
+    return TRUE;
+  }
+  ModuleHandle* code = native::CodeHandleOf(loader, module);
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_PIN) {
+    // The pin holds the module for the process: counted once, as one module never freed.
+    if (!module->pinned) ++native::Counters().loadedModules;
+    module->pinned = true;
+  } else if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+    ++module->loadCount;
+    ++native::Counters().loadedModules;
+  }
+  loader.handles.insert(code);
+  *out = reinterpret_cast<HMODULE>(code);
+  return TRUE;
 }
 
 // Copies at most size - 1 characters and terminates; a cut name sets ERROR_INSUFFICIENT_BUFFER
@@ -255,7 +333,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
   Loader& loader = TheLoader();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
   ModuleHandle* live = native::Live(handle);
-  if (!live || live->asData || (live != &loader.programHandle && live->module->loadCount == 0)) {
+  if (!live || live->asData || (live != &loader.programHandle && !native::IsLoaded(*live->module))) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
@@ -281,3 +359,25 @@ DWORD WINAPI GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE handle) { return native::Live(handle) ? TRUE : FALSE; }
 
 }  // extern "C"
+
+namespace {
+
+// kernel32.dll is part of every process: loaded from the start, in the system directory, never
+// unloaded. Its exports are those that the library looks up at run time.
+const testhooks::ModuleExport kKernelExports[] = {
+    {"GetModuleHandleExA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetModuleHandleExA))},
+    {nullptr, nullptr},
+};
+
+const struct KernelModule {
+  KernelModule() {
+    testhooks::RegisterNativeModule("kernel32.dll", nullptr, kKernelExports, nullptr);
+    Loader& loader = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(loader.lock);
+    Module* module = native::FindModule(loader, "kernel32.dll");
+    module->resident = true;
+    module->path = "C:\\windows\\system32\\kernel32.dll";
+  }
+} g_kernelModule;
+
+}  // namespace

@@ -38,7 +38,12 @@ struct Module {
   std::vector<BYTE> resourceBytes;
   std::vector<Resource> resources;
   int loadCount = 0;
+  bool pinned = false;    // GetModuleHandleExA with GET_MODULE_HANDLE_EX_FLAG_PIN: loaded until the reset
+  bool resident = false;  // part of every process (kernel32.dll): loaded from the start, never freed
 };
+
+// Whether the module is mapped: a reference, a pin or residence keeps it.
+inline bool IsLoaded(const Module& module) { return module.loadCount > 0 || module.pinned || module.resident; }
 
 // What an HMODULE points at: the module itself (one per module) or a data-file mapping.
 struct ModuleHandle {
@@ -51,6 +56,7 @@ struct Loader {
   std::vector<std::unique_ptr<Module>> modules;
   std::set<ModuleHandle*> handles;
   std::vector<std::unique_ptr<ModuleHandle>> codeHandles;  // one per module, kept for its life
+  std::vector<testhooks::LibraryLoadRequest> loadRequests;  // since the last reset
   Module program;
   ModuleHandle programHandle{&program, false};
 };

@@ -1,11 +1,13 @@
 // File-version services: the version resource read out of real PE files, and VerQueryValueA
-// over the block, with ANSI copies of text values in the space the block size leaves for them.
+// over the block, with ANSI copies of text values in the space the block size leaves for them;
+// they are also the exports of the layer's module "version.dll".
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../testhooks.h"
 #include "files.h"
 #include "kernel.h"
 #include "layer.h"
@@ -283,3 +285,21 @@ BOOL WINAPI VerQueryValueA(LPCVOID data, LPCSTR subBlock, LPVOID* buffer, PUINT 
 }
 
 }  // extern "C"
+
+namespace {
+
+#define VERSION_EXPORT(name) {#name, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&name))}
+const testhooks::ModuleExport kVersionExports[] = {
+    VERSION_EXPORT(GetFileVersionInfoSizeA),
+    VERSION_EXPORT(GetFileVersionInfoA),
+    VERSION_EXPORT(VerQueryValueA),
+    {nullptr, nullptr},
+};
+#undef VERSION_EXPORT
+
+// The module "version.dll" of the layer, which the library binds at run time.
+const struct VersionModule {
+  VersionModule() { testhooks::RegisterNativeModule("version.dll", nullptr, kVersionExports, nullptr); }
+} g_versionModule;
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "about/ModuleInventory.h"
 #include "about/ModulePage.h"
+#include "about/VersionLibrary.h"
 #include "platform/testhooks.h"
 #include "platform/win32.h"
 #include "resources/resource.h"
@@ -16,6 +17,9 @@
 #include "support/Fixtures.h"
 #include "support/ListViewText.h"
 #include "support/LoadedLibrary.h"
+#ifndef _WIN32
+#include "support/NativeModules.h"
+#endif
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 
@@ -303,6 +307,49 @@ TEST(ModuleListPage, AUtf8InstallFolderGivesEveryRow) {
   ExpectRows(sheet.Rows(), InstallRows(install));
 }
 
+#ifndef _WIN32
+// version.dll is asked for once, by its full path in the system directory, never by a bare name
+// that a module of that name loaded from elsewhere would answer; the rows are the same.
+TEST(ModuleListPage, VersionDllIsAskedForByItsFullPathInTheSystemDirectory) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ExpectRows(sheet.Rows(), InstallRows(install));
+  std::vector<std::string> asked;
+  for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
+    std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
+    if (lstrcmpiA(name.c_str(), "version.dll") == 0) {
+      asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+    }
+  }
+  EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\version.dll system32"});
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(versionLibrary.module, path, MAX_PATH);
+  EXPECT_STREQ(path, "C:\\WinNT\\System32\\version.dll");
+}
+
+// Without a version.dll to bind, every row shows no version and its size as before; the next
+// fill, with version.dll back, binds it.
+TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  std::vector<Row> expected = InstallRows(install);
+  {
+    WithoutVersionDll noVersionDll;
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    std::vector<Row> unversioned = expected;
+    for (Row& row : unversioned) row.version.clear();
+    ExpectRows(sheet.Rows(), unversioned);
+  }
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ExpectRows(sheet.Rows(), expected);
+}
+#endif
+
 TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
@@ -384,6 +431,8 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
 TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  // The first fill binds version.dll, which stays for the process: done once before the sweep.
+  { PageInSheet first(library.handle()); }
   long rowsSeen = 0;
   int runs = SweepFaults(
       [&] {

@@ -1,5 +1,5 @@
-# The module inventory and the module list page, on the fixture images.
-zav_test(about_page_tests about/ModuleInventoryTest.cpp about/ModulePageTest.cpp)
+# The module inventory, its binding of VERSION and the module list page, on the fixture images.
+zav_test(about_page_tests about/ModuleInventoryTest.cpp about/ModulePageTest.cpp about/VersionLibraryTest.cpp)
 add_dependencies(about_page_tests zav_fixtures)
 target_compile_definitions(about_page_tests PRIVATE ZAV_FIXTURE_DIR="${ZAV_FIXTURE_DIR}")
 

@@ -1,13 +1,15 @@
-# Every export of the .def file is in the DLL under its plain name, and OLEAUT32 is not among
-# the imports: the library binds it on first use.
+# Every export of the .def file is in the DLL under its plain name, and neither OLEAUT32 nor
+# VERSION is among the imports: the library binds both on first use from the system directory.
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE tables RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p ${DLL} failed")
 endif()
 string(TOUPPER "${tables}" upper)
-if(upper MATCHES "DLL NAME: OLEAUT32")
-  message(FATAL_ERROR "ZAVAbout.dll imports OLEAUT32")
-endif()
+foreach(bound OLEAUT32 VERSION)
+  if(upper MATCHES "DLL NAME: ${bound}")
+    message(FATAL_ERROR "ZAVAbout.dll imports ${bound}")
+  endif()
+endforeach()
 file(STRINGS ${DEF} lines)
 set(count 0)
 foreach(line ${lines})
@@ -22,4 +24,4 @@ endforeach()
 if(tables MATCHES "@[0-9]+\n")
   message(FATAL_ERROR "a decorated export name is in the table")
 endif()
-message(STATUS "${count} exports under their plain names, no OLEAUT32 import")
+message(STATUS "${count} exports under their plain names, no OLEAUT32 or VERSION import")

@@ -13,6 +13,21 @@ if(WIN32)
   zav_test(dll_version_block_tests e2e/VersionBlockTest.cpp)
 endif()
 
+# Someone else's version.dll beside a host of the real DLL, loaded native first (Wine only).
+if(WIN32)
+  add_library(PlantedVersion SHARED e2e/PlantedVersion.c)
+  set_target_properties(PlantedVersion PROPERTIES PREFIX "" OUTPUT_NAME version
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+  target_link_options(PlantedVersion PRIVATE -Wl,--kill-at)
+  add_executable(VersionHost e2e/VersionHost.cpp)
+  target_link_libraries(VersionHost PRIVATE zavabout_core)
+  zav_test(planted_dll_tests e2e/PlantedVersionTest.cpp support/ChildProcess.cpp)
+  add_dependencies(planted_dll_tests PlantedVersion VersionHost zav_fixtures)
+  target_compile_definitions(planted_dll_tests PRIVATE ZAV_FIXTURE_DIR="${ZAV_FIXTURE_DIR}"
+                             ZAV_VERSION_HOST="$<TARGET_FILE:VersionHost>"
+                             ZAV_PLANTED_VERSION="$<TARGET_FILE:PlantedVersion>")
+endif()
+
 # A C++ COM client of the real DLL (Wine only: natively COM reaches the layer's module table).
 if(WIN32)
   zav_test(com_client_tests e2e/ComClientTest.cpp support/TypeLibRegistration.cpp)

@@ -8,6 +8,9 @@
 #include "platform/testhooks.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"
+#ifdef _WIN32
+#include "support/ChildProcess.h"
+#endif
 
 namespace {
 
@@ -49,9 +52,21 @@ TEST(LastErrorConversion, FoldsEveryCodeIntoTheWin32Facility) {
   }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The real DLL in a process that nothing else ties to oleaut32: the FreeLibrary calls that
+// oleaut32 takes to go after the library came and went are the same after 1 and 100 cycles.
+TEST(OleAutBinding, OleAutIsHeldOnceHoweverOftenTheLibraryComesAndGoes) {
+  const std::string command = "\"" + WindowsPath(ZAV_LIBRARY_CYCLES) + "\" ";
+  const int once = RunAndWait(command + "1 \"" + ProductDllPath() + "\"");
+  const int often = RunAndWait(command + "100 \"" + ProductDllPath() + "\"");
+  EXPECT_GT(once, 0) << "the child's report: 0 is no reference at all, negative a failed step";
+  EXPECT_EQ(often, once) << "FreeLibrary calls after 100 cycles against after 1";
+}
+#else
 TEST(OleAutBinding, MissingFunctionIsAFailureAndIsBoundLater) {
   LoadedLibrary library;
+  // oleaut32 bound first, so that the fault hits the function's own look-up.
+  EXPECT_EQ(oleaut::SysStringLen(nullptr), 0u);
   testhooks::FailCall("GetProcAddress", 1);
   ULONG value = 7;
   HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
@@ -72,49 +87,44 @@ TEST(OleAutBinding, MissingLibraryIsTheLoadersFailure) {
   EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
 }
 
-// A loader that does not know LOAD_LIBRARY_SEARCH_SYSTEM32 rejects it with ERROR_INVALID_PARAMETER:
-// the library then names oleaut32.dll by its full path in the system directory, never by its bare
-// name, so a system directory that cannot be read is a failure.
-TEST(OleAutBinding, LoaderWithoutSearchFlagsLoadsByTheSystemDirectorysFullPath) {
-  LoadedLibrary library;
-  testhooks::SetLoaderKnowsSearchFlags(false);
-  testhooks::FailCall("GetSystemDirectoryA", 1);
-  ULONG value = 7;
-  HRESULT hr = oleaut::VarUI4FromStr(L"42", 0x0409, 0, &value);
-  EXPECT_STREQ(testhooks::LastFailedOpportunity(), "GetSystemDirectoryA");
-  testhooks::ClearFaults();
-  EXPECT_HR(hr, HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER)) << std::hex << hr;
-  EXPECT_EQ(value, 7u);
-  EXPECT_EQ(GetModuleHandleA("oleaut32.dll"), nullptr);
-
-  // The module keeps the name it was loaded under: the system directory's, not a bare name's.
-  testhooks::SetSystemDirectory("C:\\WinNT\\System32");
-  hr = oleaut::VarUI4FromStr(L"42", 0x0409, 0, &value);
-  testhooks::SetLoaderKnowsSearchFlags(true);
-  EXPECT_HR(hr, S_OK) << std::hex << hr;
-  EXPECT_EQ(value, 42u);
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(GetModuleHandleA("oleaut32.dll"), path, MAX_PATH);
-  EXPECT_STREQ(path, "C:\\WinNT\\System32\\oleaut32.dll");
+// An ITypeInfo handed to a client lives in oleaut32.dll and holds no lock on the library, so
+// oleaut32 outlives the library's detach. It is pinned, so however often the library comes and
+// goes, oleaut32 is held once: the same after one load of the library as after a hundred.
+TEST(OleAutBinding, OleAutIsHeldOnceHoweverOftenTheLibraryComesAndGoes) {
+  long before = testhooks::ReadCounters().loadedModules;
+  for (int cycle = 1; cycle <= 100; ++cycle) {
+    {
+      LoadedLibrary library;
+      Bstr text(oleaut::SysAllocString(L"x"));
+      ASSERT_NE(text.get(), nullptr) << "bound afresh after the detach, cycle " << cycle;
+      ASSERT_EQ(testhooks::ReadCounters().loadedModules, before + 2) << "ZAVAbout.dll and oleaut32.dll, cycle " << cycle;
+    }
+    ASSERT_EQ(testhooks::ReadCounters().loadedModules, before + 1) << "oleaut32.dll stays, cycle " << cycle;
+    ASSERT_NE(GetModuleHandleA("oleaut32.dll"), nullptr);
+  }
 }
 
-// An ITypeInfo handed to a client lives in oleaut32.dll and holds no lock on the library, so the
-// reference outlives the library's detach; the next load of the library takes one more.
-TEST(OleAutBinding, DetachKeepsTheReferenceForTheProcess) {
+// Where kernel32 offers no GetModuleHandleExA, the library keeps the reference of its first load
+// instead: oleaut32 never goes while a client may still hold its type information.
+TEST(OleAutBinding, WithoutThePinTheFirstReferenceIsKept) {
+  const testhooks::ModuleExport kNoExports[] = {{nullptr, nullptr}};
+  testhooks::RegisterNativeModule("kernel32.dll", nullptr, kNoExports, nullptr);
   long before = testhooks::ReadCounters().loadedModules;
   {
     LoadedLibrary library;
     Bstr text(oleaut::SysAllocString(L"x"));
-    EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 2) << "ZAVAbout.dll and oleaut32.dll";
+    EXPECT_NE(text.get(), nullptr);
   }
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 1) << "oleaut32.dll stays";
-  EXPECT_NE(GetModuleHandleA("oleaut32.dll"), nullptr);
-  {
-    LoadedLibrary library;
-    Bstr text(oleaut::SysAllocString(L"x"));
-    EXPECT_NE(text.get(), nullptr) << "bound afresh after the detach";
-  }
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 2);
+  const testhooks::ModuleExport kKernelExports[] = {
+      {"GetModuleHandleExA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetModuleHandleExA))},
+      {nullptr, nullptr},
+  };
+  testhooks::RegisterNativeModule("kernel32.dll", nullptr, kKernelExports, nullptr);
+  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 1) << "the first load's reference";
+  HMODULE oleAut = GetModuleHandleA("oleaut32.dll");
+  ASSERT_NE(oleAut, nullptr);
+  EXPECT_TRUE(FreeLibrary(oleAut));
+  EXPECT_EQ(GetModuleHandleA("oleaut32.dll"), nullptr) << "one reference, not pinned";
 }
 #endif
 

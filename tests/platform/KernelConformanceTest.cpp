@@ -1,7 +1,8 @@
 // Critical sections as Windows documents them: recursive for the thread that holds them, and only
 // used between InitializeCriticalSection and DeleteCriticalSection. The native layer ends a program
 // that breaks the rules, where Windows' behaviour is undefined; its heap likewise ends one that
-// wrote before a block. A loaded library is one file in one folder.
+// wrote before a block. A loaded library is one file in one folder. GetModuleHandleExA as
+// Windows documents it: a pinned module stays whatever FreeLibrary does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,6 +47,39 @@ TEST(Loader, ALoadedLibraryIsFoundByItsPathAndNotInAnotherFolder) {
   EXPECT_EQ(elsewhere, nullptr) << files.PathOf("ZAVAbout.dll");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   if (elsewhere) FreeLibrary(elsewhere);
+}
+
+TEST(ModuleHandleEx, RefusesWhatWindowsRefusesAndAPinnedModuleOutlivesEveryFreeLibrary) {
+  HMODULE loaded = LoadLibraryA(ProductDllPath().c_str());
+  ASSERT_NE(loaded, nullptr);
+  const struct {
+    const char* what;
+    DWORD flags;
+    const char* name;
+    DWORD error;
+  } kRefused[] = {
+      {"PIN with UNCHANGED_REFCOUNT", GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+       "ZAVAbout.dll", ERROR_INVALID_PARAMETER},
+      {"an unknown flag", GET_MODULE_HANDLE_EX_FLAG_PIN | 0x100, "ZAVAbout.dll", ERROR_INVALID_PARAMETER},
+      {"a module that is not loaded", GET_MODULE_HANDLE_EX_FLAG_PIN, "NoSuchModule.dll", ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto& c : kRefused) {
+    HMODULE out = loaded;
+    SetLastError(0);
+    EXPECT_FALSE(GetModuleHandleExA(c.flags, c.name, &out)) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+    EXPECT_EQ(out, nullptr) << c.what;
+  }
+  SetLastError(0);
+  EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, "ZAVAbout.dll", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "a null out pointer";
+
+  HMODULE pinned = nullptr;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                 reinterpret_cast<LPCSTR>(loaded), &pinned));
+  EXPECT_EQ(pinned, loaded);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(FreeLibrary(loaded)) << "free " << i;
+  EXPECT_EQ(GetModuleHandleA("ZAVAbout.dll"), loaded) << "pinned: mapped until the process ends";
 }
 
 #ifndef _WIN32

@@ -18,6 +18,12 @@ const testhooks::ModuleExport kZavAboutExports[] = {
     EXPORT(DisplayAboutBox),
     {nullptr, nullptr},
 };
+const testhooks::ModuleExport kVersionExports[] = {
+    EXPORT(GetFileVersionInfoSizeA),
+    EXPORT(GetFileVersionInfoA),
+    EXPORT(VerQueryValueA),
+    {nullptr, nullptr},
+};
 #undef EXPORT
 
 }  // namespace
@@ -28,3 +34,8 @@ void RegisterTestModules() {
 }
 
 void ResetTestPlatform() { testhooks::ResetPlatform(); }
+
+WithoutVersionDll::WithoutVersionDll() { testhooks::UnregisterNativeModule("version.dll"); }
+WithoutVersionDll::~WithoutVersionDll() {
+  testhooks::RegisterNativeModule("version.dll", nullptr, kVersionExports, nullptr);
+}

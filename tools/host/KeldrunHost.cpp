@@ -1,7 +1,7 @@
 // The small host a program of the product is: a main window titled "Keldrun" whose Help menu
 // shows the About box through ZAVAbout.dll, with that window as the box's parent (so the box is
 // owned by it and modal to it).
-//   KeldrunHost.exe [/about] [path of ZAVAbout.dll]
+//   KeldrunHost.exe [/about] [path of ZAVAbout.dll, by default the one beside this program]
 // /about opens the box at start and ends the program when it closes (for runs without a person).
 // Exit code 0 when every DisplayAboutBox call returned 1; 1 when one returned 0; 2 when the DLL
 // or its export could not be found; 3 when the main window could not be created.
@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "../../module/Holders.h"
 
@@ -92,10 +93,35 @@ HWND CreateMainWindow(HINSTANCE instance) {
                        instance, nullptr);
 }
 
+// ZAVAbout.dll by its full path, with what it imports taken from the system directory only (after
+// the side-by-side choices of this process), never from this program's folder. A loader that
+// predates LOAD_LIBRARY_SEARCH_SYSTEM32 rejects it with ERROR_INVALID_PARAMETER: there the
+// standard search order applies.
+HMODULE LoadProductLibrary(const char* dllPath) {
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(dllPath, MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) {
+    SetLastError(length ? ERROR_FILENAME_EXCED_RANGE : GetLastError());
+    return nullptr;
+  }
+  HMODULE library = LoadLibraryExA(full, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library || GetLastError() != ERROR_INVALID_PARAMETER) return library;
+  return LoadLibraryA(full);
+}
+
+// The DLL beside this program, the one a program of the product uses.
+std::string DefaultLibraryPath() {
+  char path[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string own(path, length < MAX_PATH ? length : 0);
+  return own.substr(0, own.find_last_of('\\') + 1) + "ZAVAbout.dll";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* dllPath = "ZAVAbout.dll";
+  const std::string defaultPath = DefaultLibraryPath();
+  const char* dllPath = defaultPath.c_str();
   for (int i = 1; i < argc; ++i) {
     if (lstrcmpiA(argv[i], "/about") == 0 || lstrcmpiA(argv[i], "-about") == 0) {
       host.aboutAtStart = true;
@@ -103,7 +129,7 @@ int main(int argc, char** argv) {
       dllPath = argv[i];
     }
   }
-  LibraryModule library(LoadLibraryA(dllPath));
+  LibraryModule library(LoadProductLibrary(dllPath));
   if (!library) {
     std::fprintf(stderr, "KeldrunHost: cannot load %s (error %lu)\n", dllPath, GetLastError());
     return 2;
