@@ -218,6 +218,12 @@ void testhooks::SetStandardUser(bool standardUser) {
   registry.standardUser = standardUser;
 }
 
+bool native::StandardUser() {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::recursive_mutex> guard(registry.lock);
+  return registry.standardUser;
+}
+
 void testhooks::SetRegistryCallObserver(RegistryCallObserver observer, void* context) {
   g_observerContext = context;
   g_observer.store(observer, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,10 +241,44 @@ TEST(ProductSku, FileHeldOpenForWritingByAnotherIsStillRead) {
   EXPECT_EQ(lookup.sku, "05-13-40917");
 }
 
+// The lookup only reads: a missing file stays missing, and one that may not be written is read.
+TEST(ProductSku, FileIsOnlyRead) {
+  ScratchFiles files;
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  const std::string hostPath = ScratchFiles::HostPath(files.PathOf("ZAVSESS.TXT"));
+  EXPECT_EQ(RunLookup().result, 0);
+  EXPECT_FALSE(std::filesystem::exists(hostPath)) << "the lookup created the file";
+
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  files.SetReadOnly("ZAVSESS.TXT", true);
+  Lookup lookup = RunLookup();
+  files.SetReadOnly("ZAVSESS.TXT", false);
+  EXPECT_EQ(lookup.result, 1) << "a read-only file";
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
+
 }  // namespace
 
 #ifndef _WIN32
 namespace {
+
+// The product's files belong to the administrator who installed them; a standard user may read
+// them (the permissions give others reading, not writing).
+TEST(ProductSku, StandardUserReadsTheInstalledFile) {
+  ScratchFiles files;
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  namespace fs = std::filesystem;
+  fs::permissions(ScratchFiles::HostPath(files.PathOf("ZAVSESS.TXT")),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  testhooks::SetStandardUser(true);
+  Lookup lookup = RunLookup();
+  testhooks::SetStandardUser(false);
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
 
 void RecordProductKeyOpen(const testhooks::RegistryCallRecord& call, void* context) {
   if (std::strcmp(call.function, "RegOpenKeyExA") == 0 && call.name && lstrcmpiA(call.name, "Software\\Varnholt\\TEV") == 0)

@@ -48,6 +48,9 @@ ScratchFiles::ScratchFiles(const std::string& suffix) {
 
 ScratchFiles::~ScratchFiles() {
   std::error_code error;
+  // Windows deletes no read-only file: a test that made one may have stopped before undoing it.
+  for (fs::recursive_directory_iterator it(host_, error), end; !error && it != end; it.increment(error))
+    fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
   fs::remove_all(host_, error);
 }
 
@@ -81,6 +84,14 @@ void ScratchFiles::WriteSized(const std::string& name, std::uint64_t size) const
   close(file);
   EXPECT_TRUE(sized) << "cannot size " << path << " to " << size;
 #endif
+}
+
+void ScratchFiles::SetReadOnly(const std::string& name, bool readOnly) const {
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  std::error_code error;
+  fs::permissions(host_ + name, readOnly ? write : fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, error);
+  EXPECT_FALSE(error) << "cannot change " << host_ + name << ": " << error.message();
 }
 
 void ScratchFiles::Copy(const std::string& fromWindowsPath, const std::string& name) const {

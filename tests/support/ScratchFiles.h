@@ -23,6 +23,8 @@ class ScratchFiles {
   void Write(const std::string& name, const std::string& bytes) const;
   // A file of `size` zero bytes, sparse where the file system allows it; it needs no free space.
   void WriteSized(const std::string& name, std::uint64_t size) const;
+  // Gives the file the read-only attribute (natively: no one may write it), or takes it away.
+  void SetReadOnly(const std::string& name, bool readOnly) const;
   // Copies an existing file (Windows path) into the directory under `name`.
   void Copy(const std::string& fromWindowsPath, const std::string& name) const;
   // The host file library's name for a Windows path: itself on Windows, the native path natively.
