@@ -110,6 +110,8 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
       // The file is read in blocks of 512 bytes: these rows cross the first block's end.
       {"CTRL+Z ends the file beyond the first block too",
        "USER=ann\n\x1A" + std::string(600, 'p') + "\nPRODUCT_SKU=12-34\n", 0, kUntouched},
+      {"CTRL+Z inside a line ends the file, not only the piece",
+       "USER=ann\x1A" + std::string(600, 'p') + "\nPRODUCT_SKU=12-34\n", 0, kUntouched},
       {"CR LF pair split between two blocks", std::string(495, 'u') + "\nPRODUCT_SKU=abc\r\n", 1, "abc"},
       {"NUL byte at the start of a line", std::string("\0\nPRODUCT_SKU=nul\n", 18), 1, "nul"},
   };
@@ -180,6 +182,33 @@ TEST(ProductSku, InstallDirStoredWithoutTerminatorIsReadUpToItsLength) {
   // A 260-byte value without terminator fills the whole buffer and leaves no room for the name.
   product.SetInstallDir(std::string(260, 'C'), false);
   EXPECT_EQ(RunLookup().result, 0);
+}
+
+// An InstallDir whose text is empty names no directory: the file name alone would be a file of
+// the current directory, which the product's key does not choose.
+TEST(ProductSku, EmptyInstallDirReadsNoFileOfTheCurrentDirectory) {
+  ScratchFiles current("current");
+  current.Write("ZAVSESS.TXT", "PRODUCT_SKU=current-directory\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(ScratchFiles::HostPath(current.directory()));
+  struct Case {
+    const char* what;
+    std::string value;
+    bool withTerminator;
+  } cases[] = {
+      {"the empty text", "", true},
+      {"no bytes at all", "", false},
+      {"a NUL and three more characters", std::string("\0abc", 4), true},
+      {"a NUL and 259 more bytes", std::string(1, '\0') + std::string(259, 'd'), false},
+  };
+  ProductKey product;
+  for (const Case& c : cases) {
+    product.SetInstallDir(c.value, c.withTerminator);
+    Lookup lookup = RunLookup();
+    EXPECT_EQ(lookup.result, 0) << c.what;
+    EXPECT_EQ(lookup.sku, kUntouched) << c.what;
+  }
+  std::filesystem::current_path(before);
 }
 
 // The directory and the file name share one buffer of 260 characters, terminator included.
