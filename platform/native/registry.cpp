@@ -358,6 +358,9 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
   if (type) *type = value->type;
   DWORD size = static_cast<DWORD>(value->data.size());
   if (data && *dataSize < size) {
+    // Windows leaves the buffer's content undefined then: the layer puts in the head of the data,
+    // as Windows does for binary values, so that a caller that relies on it being untouched fails.
+    if (*dataSize) std::memcpy(data, value->data.data(), *dataSize);
     *dataSize = size;
     return ERROR_MORE_DATA;
   }

@@ -246,6 +246,13 @@ TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
 
   product.SetInstallDir(std::string(300, 'C'));  // longer than the buffer: the query itself fails
   EXPECT_EQ(RunLookup().result, 0);
+  // A value longer than the buffer whose text is short and names a file with a SKU line: what a
+  // failed query left in the buffer is no path to open.
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=long\n");
+  product.SetInstallDir(files.PathOf("ZAVSESS.TXT") + std::string(1, '\0') + std::string(300, 'p'));
+  lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 0) << "a value of more than 260 bytes";
+  EXPECT_EQ(lookup.sku, kUntouched);
 }
 
 // The product's programs may hold the file open for writing meanwhile, sharing reading and
