@@ -1,6 +1,8 @@
 // The code-page conversions' flags, held to Windows' rules on the native layer and under Wine.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/win32.h"
 #include "support/Platform.h"
 
@@ -53,6 +55,23 @@ TEST(CodePages, ConversionsRefuseTheFlagsWindowsRefuses) {
     int converted = WideCharToMultiByte(row.codePage, row.flags, text, -1, narrow, 8, nullptr, nullptr);
     EXPECT_EQ(converted, row.valid ? 4 : 0) << "WideCharToMultiByte, code page " << row.codePage << ", flags " << row.flags;
     if (!row.valid) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  }
+}
+
+// Only -1 is documented as the length of a terminated text; the layer refuses every other
+// negative length, which Wine takes as -1.
+TEST(CodePages, ConversionsRefuseNegativeLengthsOtherThanMinusOne) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine reads every negative length as -1";
+  const WCHAR text[] = {'a', 'b', 'c', 0};
+  for (int length : {-2, -100, INT_MIN}) {
+    WCHAR wide[8] = {};
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", length, wide, 8), 0) << length;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << length;
+    char narrow[8] = {};
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, text, length, narrow, 8, nullptr, nullptr), 0) << length;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << length;
   }
 }
 
