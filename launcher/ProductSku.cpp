@@ -36,8 +36,8 @@ int WrittenLength(const char* text, DWORD bytes) {
   return length;
 }
 
-// The install directory followed by the file name, into `path`; false when it cannot be read or
-// would not fit.
+// The install directory followed by the file name, into `path`; false when it cannot be read, is
+// empty or would not fit.
 bool BuildFilePath(char (&path)[MAX_PATH]) {
   RegistryKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return false;
@@ -46,6 +46,8 @@ bool BuildFilePath(char (&path)[MAX_PATH]) {
       ERROR_SUCCESS)
     return false;
   int length = WrittenLength(path, bytes);
+  // An empty directory would leave the file name alone, a file of the current directory.
+  if (length == 0) return false;
   if (length + lstrlenA(kFileName) >= MAX_PATH) return false;
   path[length] = '\0';
   lstrcatA(path, kFileName);

@@ -7,5 +7,6 @@
 constexpr int kSkuChars = 260;  // the caller's buffer, terminator included
 
 // 1 with the value written, zero-terminated, into `sku` (kSkuChars characters); 0 otherwise, with
-// `sku` untouched. A path or value that would not fit its 260 characters gives 0.
+// `sku` untouched. A path or value that would not fit its 260 characters gives 0, and so does an
+// empty install directory.
 int ReadProductSku(char* sku);

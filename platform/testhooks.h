@@ -79,7 +79,10 @@ void SetPlatformId(DWORD platformId);  // VER_PLATFORM_WIN32_NT (2) or _WINDOWS 
 // opening or creating such a key with a right that changes it (KEY_SET_VALUE, KEY_CREATE_SUB_KEY,
 // DELETE, ...), creating a key there and deleting one fail with ERROR_ACCESS_DENIED, and the
 // predefined HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT hold read access only. Handles opened
-// before the change keep their rights. ResetPlatform makes the user an administrator again.
+// before the change keep their rights. Files: a standard user holds the rights that a file's
+// permissions give others (as an administrator's installed files give users), and creates files
+// only in a directory that others may write; else CreateFileA fails with ERROR_ACCESS_DENIED.
+// ResetPlatform makes the user an administrator again.
 void SetStandardUser(bool standardUser);
 // False: LoadLibraryExA rejects the LOAD_LIBRARY_SEARCH_* flags with ERROR_INVALID_PARAMETER, as
 // the loader of Vista and 7 without their loader update does. True (the default): they are known.

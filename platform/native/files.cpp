@@ -130,6 +130,31 @@ bool ConflictsWithOpenHandle(const HandleTable& table, const struct stat& file, 
   return false;
 }
 
+// The parent directory of a native path ("/" for a file of the root).
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// True when the user may open the file with this access, by Windows' rules that a native open as
+// root would pass over: a read-only file (one that no one may write) refuses writing and
+// truncation; a standard user holds only the rights that the permissions give others, as an
+// administrator's installed files give users, and creates a file only in a directory that others
+// may write. `existing` describes the file when it exists.
+bool MayOpen(const std::string& path, const struct stat* existing, DWORD sharedAccess, bool truncates, bool creates) {
+  const bool writes = (sharedAccess & FILE_SHARE_WRITE) || truncates;
+  if (existing) {
+    if (writes && !(existing->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return false;
+    if (!native::StandardUser()) return true;
+    if (writes && !(existing->st_mode & S_IWOTH)) return false;
+    return !(sharedAccess & FILE_SHARE_READ) || (existing->st_mode & S_IROTH);
+  }
+  if (!creates || !native::StandardUser()) return true;
+  struct stat directory;
+  return stat(ParentOf(path).c_str(), &directory) == 0 && (directory.st_mode & S_IWOTH);
+}
+
 FileObject* LiveFile(HANDLE handle) {
   HandleTable& table = Handles();
   std::lock_guard<std::mutex> guard(table.lock);
@@ -227,6 +252,12 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
   std::lock_guard<std::mutex> guard(table.lock);
   struct stat before;
   bool existed = stat(path.c_str(), &before) == 0;
+  const bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
+  if (!MayOpen(path, existed && !S_ISDIR(before.st_mode) ? &before : nullptr, sharedAccess, truncates,
+               !existed && (flags & O_CREAT))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   if (existed && creationDisposition != CREATE_NEW && ConflictsWithOpenHandle(table, before, sharedAccess, shareMode)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return INVALID_HANDLE_VALUE;

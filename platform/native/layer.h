@@ -31,6 +31,9 @@ struct ResetRegistration {
   explicit ResetRegistration(void (*reset)());
 };
 
+// True while the test hooks' setting makes the user a standard user (see testhooks.h).
+bool StandardUser();
+
 // Case-insensitive comparison of ASCII and code-page text, as the platform compares names.
 int CompareNoCase(const char* a, const char* b);
 // The UTF-16 units that `bytes` bytes of text in the ANSI code page convert to: the platform's

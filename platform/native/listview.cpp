@@ -39,7 +39,8 @@ LRESULT ListViewMessage(Window* window, UINT message, WPARAM wParam, LPARAM lPar
       return wParam < list.columns.size() ? list.columns[wParam].width : 0;
     case LVM_INSERTITEMA: {
       const LVITEMA* item = reinterpret_cast<const LVITEMA*>(lParam);
-      if (!item || item->iSubItem != 0 || item->iItem < 0) return -1;
+      // wParam is documented as "must be zero"; Wine's comctl32 ignores it.
+      if (!item || wParam != 0 || item->iSubItem != 0 || item->iItem < 0) return -1;
       std::string text = item->mask & LVIF_TEXT && item->pszText ? item->pszText : "";
       std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(item->iItem), list.items.size());
       // A sorting list places the item by its text, without regard to case.

@@ -222,6 +222,12 @@ void testhooks::SetStandardUser(bool standardUser) {
   registry.standardUser = standardUser;
 }
 
+bool native::StandardUser() {
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::recursive_mutex> guard(registry.lock);
+  return registry.standardUser;
+}
+
 void testhooks::SetRegistryCallObserver(RegistryCallObserver observer, void* context) {
   g_observerContext = context;
   g_observer.store(observer, std::memory_order_release);
@@ -356,6 +362,9 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
   if (type) *type = value->type;
   DWORD size = static_cast<DWORD>(value->data.size());
   if (data && *dataSize < size) {
+    // Windows leaves the buffer's content undefined then: the layer puts in the head of the data,
+    // as Windows does for binary values, so that a caller that relies on it being untouched fails.
+    if (*dataSize) std::memcpy(data, value->data.data(), *dataSize);
     *dataSize = size;
     return ERROR_MORE_DATA;
   }

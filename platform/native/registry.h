@@ -42,6 +42,8 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, 
 extern "C" LONG WINAPI RegCloseKey(HKEY key);
 extern "C" LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey);
 extern "C" LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName);
+// Into a short buffer: ERROR_MORE_DATA with the size needed, and the buffer holding the data's
+// first bytes (Windows leaves its content undefined).
 extern "C" LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                         LPDWORD dataSize);
 extern "C" LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,

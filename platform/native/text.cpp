@@ -258,10 +258,11 @@ LPSTR WINAPI CharLowerA(LPSTR text) {
   return text;
 }
 
-// sourceBytes -1 converts the terminator too; a destination of 0 characters asks for the size.
+// sourceBytes -1 converts the terminator too (no other negative length is documented, and the
+// layer refuses them); a destination of 0 characters asks for the size.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR destination,
                                int destinationChars) {
-  if (!source || destinationChars < 0 || (destinationChars > 0 && !destination)) {
+  if (!source || sourceBytes < -1 || destinationChars < 0 || (destinationChars > 0 && !destination)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -287,7 +288,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int so
 
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceChars, LPSTR destination,
                                int destinationBytes, LPCSTR, LPBOOL usedDefaultChar) {
-  if (!source || destinationBytes < 0 || (destinationBytes > 0 && !destination)) {
+  if (!source || sourceChars < -1 || destinationBytes < 0 || (destinationBytes > 0 && !destination)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -242,10 +242,12 @@ TEST_F(DisplayAboutBoxTest, ComponentThatCannotBeCreatedGivesZeroAndLoadsNothing
     const char* what;
     bool registered;
     HRESULT createResult;
+    bool createsNothing;
   } cases[] = {
-      {"class not registered", false, S_OK},
-      {"interface refused", true, E_NOINTERFACE},
-      {"creation fails", true, E_OUTOFMEMORY},
+      {"class not registered", false, S_OK, false},
+      {"interface refused", true, E_NOINTERFACE, false},
+      {"creation fails", true, E_OUTOFMEMORY, false},
+      {"creation succeeds without an object", true, S_OK, true},
   };
   // Each of these calls, if it ran, would be the armed fault's first hit (the SKU lookup opens the
   // file; the registry is no witness, since COM itself reads it).
@@ -256,6 +258,7 @@ TEST_F(DisplayAboutBoxTest, ComponentThatCannotBeCreatedGivesZeroAndLoadsNothing
     for (const char* function : untouched) {
       AboutPanelDoubleOptions options;
       options.createResult = c.createResult;
+      options.createsNothing = c.createsNothing;
       Restart(options);
       testhooks::FailCall(function, 1);
       EXPECT_EQ(display_(nullptr), 0) << c.what;

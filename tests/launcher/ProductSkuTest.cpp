@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ TEST(ProductSku, ReadsTheValueOfTheFirstLineHoldingTheKeyword) {
       // The file is read in blocks of 512 bytes: these rows cross the first block's end.
       {"CTRL+Z ends the file beyond the first block too",
        "USER=ann\n\x1A" + std::string(600, 'p') + "\nPRODUCT_SKU=12-34\n", 0, kUntouched},
+      {"CTRL+Z inside a line ends the file, not only the piece",
+       "USER=ann\x1A" + std::string(600, 'p') + "\nPRODUCT_SKU=12-34\n", 0, kUntouched},
       {"CR LF pair split between two blocks", std::string(495, 'u') + "\nPRODUCT_SKU=abc\r\n", 1, "abc"},
       {"NUL byte at the start of a line", std::string("\0\nPRODUCT_SKU=nul\n", 18), 1, "nul"},
   };
@@ -181,6 +184,33 @@ TEST(ProductSku, InstallDirStoredWithoutTerminatorIsReadUpToItsLength) {
   EXPECT_EQ(RunLookup().result, 0);
 }
 
+// An InstallDir whose text is empty names no directory: the file name alone would be a file of
+// the current directory, which the product's key does not choose.
+TEST(ProductSku, EmptyInstallDirReadsNoFileOfTheCurrentDirectory) {
+  ScratchFiles current("current");
+  current.Write("ZAVSESS.TXT", "PRODUCT_SKU=current-directory\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(ScratchFiles::HostPath(current.directory()));
+  struct Case {
+    const char* what;
+    std::string value;
+    bool withTerminator;
+  } cases[] = {
+      {"the empty text", "", true},
+      {"no bytes at all", "", false},
+      {"a NUL and three more characters", std::string("\0abc", 4), true},
+      {"a NUL and 259 more bytes", std::string(1, '\0') + std::string(259, 'd'), false},
+  };
+  ProductKey product;
+  for (const Case& c : cases) {
+    product.SetInstallDir(c.value, c.withTerminator);
+    Lookup lookup = RunLookup();
+    EXPECT_EQ(lookup.result, 0) << c.what;
+    EXPECT_EQ(lookup.sku, kUntouched) << c.what;
+  }
+  std::filesystem::current_path(before);
+}
+
 // The directory and the file name share one buffer of 260 characters, terminator included.
 TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
   ScratchFiles files;
@@ -216,6 +246,13 @@ TEST(ProductSku, PathMustFitTheBufferWithTheFileName) {
 
   product.SetInstallDir(std::string(300, 'C'));  // longer than the buffer: the query itself fails
   EXPECT_EQ(RunLookup().result, 0);
+  // A value longer than the buffer whose text is short and names a file with a SKU line: what a
+  // failed query left in the buffer is no path to open.
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=long\n");
+  product.SetInstallDir(files.PathOf("ZAVSESS.TXT") + std::string(1, '\0') + std::string(300, 'p'));
+  lookup = RunLookup();
+  EXPECT_EQ(lookup.result, 0) << "a value of more than 260 bytes";
+  EXPECT_EQ(lookup.sku, kUntouched);
 }
 
 // The product's programs may hold the file open for writing meanwhile, sharing reading and
@@ -240,10 +277,44 @@ TEST(ProductSku, FileHeldOpenForWritingByAnotherIsStillRead) {
   EXPECT_EQ(lookup.sku, "05-13-40917");
 }
 
+// The lookup only reads: a missing file stays missing, and one that may not be written is read.
+TEST(ProductSku, FileIsOnlyRead) {
+  ScratchFiles files;
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  const std::string hostPath = ScratchFiles::HostPath(files.PathOf("ZAVSESS.TXT"));
+  EXPECT_EQ(RunLookup().result, 0);
+  EXPECT_FALSE(std::filesystem::exists(hostPath)) << "the lookup created the file";
+
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  files.SetReadOnly("ZAVSESS.TXT", true);
+  Lookup lookup = RunLookup();
+  files.SetReadOnly("ZAVSESS.TXT", false);
+  EXPECT_EQ(lookup.result, 1) << "a read-only file";
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
+
 }  // namespace
 
 #ifndef _WIN32
 namespace {
+
+// The product's files belong to the administrator who installed them; a standard user may read
+// them (the permissions give others reading, not writing).
+TEST(ProductSku, StandardUserReadsTheInstalledFile) {
+  ScratchFiles files;
+  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+  namespace fs = std::filesystem;
+  fs::permissions(ScratchFiles::HostPath(files.PathOf("ZAVSESS.TXT")),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  ProductKey product;
+  product.SetInstallDir(files.directory());
+  testhooks::SetStandardUser(true);
+  Lookup lookup = RunLookup();
+  testhooks::SetStandardUser(false);
+  EXPECT_EQ(lookup.result, 1);
+  EXPECT_EQ(lookup.sku, "05-13-40917");
+}
 
 void RecordProductKeyOpen(const testhooks::RegistryCallRecord& call, void* context) {
   if (std::strcmp(call.function, "RegOpenKeyExA") == 0 && call.name && lstrcmpiA(call.name, "Software\\Varnholt\\TEV") == 0)

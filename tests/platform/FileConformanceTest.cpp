@@ -4,8 +4,13 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/Platform.h"
 #include "support/ScratchFiles.h"
 
 namespace {
@@ -218,6 +223,99 @@ TEST(Files, RefusedCreateAlwaysKeepsTheFile) {
   EXPECT_EQ(GetFileSize(reader, nullptr), 7u);
   CloseHandle(reader);
 }
+
+struct RightsCase {
+  const char* what;
+  DWORD access;
+  DWORD disposition;
+  bool granted;
+};
+
+// Opens `path` as the case says; true when the open was granted, and then its handle is closed.
+bool Granted(const std::string& path, const RightsCase& c) {
+  HANDLE file = OpenShared(path, c.access, kShareAll, c.disposition);
+  if (file == INVALID_HANDLE_VALUE) {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.what;
+    return false;
+  }
+  CloseHandle(file);
+  return true;
+}
+
+// A read-only file may be read and queried, but not written, truncated or replaced.
+TEST(Files, ReadOnlyFileIsOpenedForReadingOnly) {
+  ScratchFiles files;
+  files.Write("sealed.txt", "content");
+  files.SetReadOnly("sealed.txt", true);
+  const RightsCase cases[] = {
+      {"read", GENERIC_READ, OPEN_EXISTING, true},
+      {"read, open always", GENERIC_READ, OPEN_ALWAYS, true},
+      {"query only", 0, OPEN_EXISTING, true},
+      {"write", GENERIC_WRITE, OPEN_EXISTING, false},
+      {"read and write", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, false},
+      {"all", GENERIC_ALL, OPEN_EXISTING, false},
+      {"write data", FILE_WRITE_DATA, OPEN_EXISTING, false},
+      {"append data", FILE_APPEND_DATA, OPEN_EXISTING, false},
+      {"truncate", GENERIC_WRITE, TRUNCATE_EXISTING, false},
+      {"create always", GENERIC_WRITE, CREATE_ALWAYS, false},
+  };
+  const std::string path = files.PathOf("sealed.txt");
+  for (const RightsCase& c : cases) {
+    // Wine leaves the check to the Unix open, which lets root write a file that no one may write.
+    if (!c.granted && RunningUnderWine()) continue;
+    EXPECT_EQ(Granted(path, c), c.granted) << c.what;
+  }
+  HANDLE file = OpenShared(path, GENERIC_READ, kShareAll);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileSize(file, nullptr), 7u) << "a refused open changed the file";
+  CloseHandle(file);
+  files.SetReadOnly("sealed.txt", false);
+  ExpectOpenHandles(0);
+}
+
+}  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// A standard user reads the files that an administrator installed, but writes and creates only
+// where the permissions let others do so.
+TEST(Files, StandardUserHoldsTheRightsOfOthers) {
+  ScratchFiles files;
+  files.MakeDirectory("installed");
+  files.MakeDirectory("shared");
+  files.Write("installed/file.txt", "content");
+  const std::string hostDirectory = ScratchFiles::HostPath(files.directory());
+  chmod((hostDirectory + "installed").c_str(), 0755);
+  chmod((hostDirectory + "installed/file.txt").c_str(), 0644);
+  chmod((hostDirectory + "shared").c_str(), 0777);
+  const RightsCase installed[] = {
+      {"read", GENERIC_READ, OPEN_EXISTING, true},
+      {"query only", 0, OPEN_EXISTING, true},
+      {"write", GENERIC_WRITE, OPEN_EXISTING, false},
+      {"write data", FILE_WRITE_DATA, OPEN_EXISTING, false},
+      {"create always over it", GENERIC_READ, CREATE_ALWAYS, false},
+  };
+  testhooks::SetStandardUser(true);
+  for (const RightsCase& c : installed) EXPECT_EQ(Granted(files.PathOf("installed\\file.txt"), c), c.granted) << c.what;
+  const RightsCase created[] = {
+      {"open always", GENERIC_READ, OPEN_ALWAYS, false},
+      {"create new", GENERIC_READ | GENERIC_WRITE, CREATE_NEW, false},
+  };
+  for (const RightsCase& c : created) EXPECT_EQ(Granted(files.PathOf("installed\\new.txt"), c), c.granted) << c.what;
+  EXPECT_TRUE(Granted(files.PathOf("shared\\new.txt"), {"create where others may", GENERIC_WRITE, CREATE_NEW, true}));
+  chmod((hostDirectory + "installed/file.txt").c_str(), 0600);
+  EXPECT_FALSE(Granted(files.PathOf("installed\\file.txt"), {"read what others may not", GENERIC_READ, OPEN_EXISTING, false}));
+  testhooks::SetStandardUser(false);
+  EXPECT_TRUE(Granted(files.PathOf("installed\\file.txt"), {"the administrator writes", GENERIC_WRITE, OPEN_EXISTING, true}));
+  EXPECT_TRUE(Granted(files.PathOf("installed\\new.txt"), {"the administrator creates", GENERIC_WRITE, CREATE_NEW, true}));
+  ExpectOpenHandles(0);
+}
+
+}  // namespace
+#endif
+
+namespace {
 
 // A failing call leaves the caller's buffer as it was.
 TEST(ModuleFileName, FailureLeavesTheBuffer) {

@@ -211,7 +211,9 @@ TEST(Registry, SubkeyCountIgnoresValues) {
   EXPECT_EQ(CountOf(scratch.key(), true), 2u);
 }
 
-TEST(Registry, QueryIntoAShortBufferIsMoreDataAndLeavesTheBuffer) {
+// Windows documents the buffer's content as undefined then. Wine leaves it as it was; the layer
+// changes it, so that no caller can rely on either.
+TEST(Registry, QueryIntoAShortBufferIsMoreDataWithTheSizeNeeded) {
   ScratchKey scratch;
   SetString(scratch.key(), "Text", "0123456789");
   char buffer[4] = {'a', 'b', 'c', 'd'};
@@ -219,7 +221,7 @@ TEST(Registry, QueryIntoAShortBufferIsMoreDataAndLeavesTheBuffer) {
   EXPECT_EQ(RegQueryValueExA(scratch.key(), "Text", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
             ERROR_MORE_DATA);
   EXPECT_EQ(size, 11u);
-  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  if (!RunningUnderWine()) EXPECT_NE(std::string(buffer, 4), "abcd") << "the layer left the buffer untouched";
 }
 
 TEST(Registry, QueryOfAMissingValueIsFileNotFound) {
@@ -450,7 +452,7 @@ TEST(Registry, DeleteKeyIgnoresTheRightsOfTheParentHandle) {
   EXPECT_EQ(rights.Shape(), "0/1");
 }
 
-// Whatever makes a query fail, the caller's buffer keeps what it held.
+// Whatever makes a query fail but a short buffer, the caller's buffer keeps what it held.
 TEST(Registry, FailedQueryLeavesTheBuffer) {
   ScratchKey scratch;
   RightsKey rights(scratch.key());
@@ -469,7 +471,6 @@ TEST(Registry, FailedQueryLeavesTheBuffer) {
     LONG error;
   } cases[] = {
       {"missing value", readable, "Missing", 8, ERROR_FILE_NOT_FOUND},
-      {"short buffer", readable, "Present", 1, ERROR_MORE_DATA},
       {"handle without KEY_QUERY_VALUE", unreadable, "Present", 8, ERROR_ACCESS_DENIED},
       {"deleted key", deleted, nullptr, 8, ERROR_KEY_DELETED},
       {"closed handle", closed, "Present", 8, ERROR_INVALID_HANDLE},

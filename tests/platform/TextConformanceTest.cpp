@@ -3,6 +3,7 @@
 // under Wine (which runs in the ANSI code page of its locale: 1252, or 932 in a Japanese one).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,23 @@ TEST(CodePages, AUtf8AnsiCodePageRefusesWhatUtf8Refuses) {
     int converted = MultiByteToWideChar(row.codePage, row.flags, "abc", -1, wide, 8);
     EXPECT_EQ(converted, row.valid ? 4 : 0) << "code page " << row.codePage << ", flags " << row.flags;
     if (!row.valid) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+  }
+}
+
+// Only -1 is documented as the length of a terminated text; the layer refuses every other
+// negative length, which Wine takes as -1.
+TEST(CodePages, ConversionsRefuseNegativeLengthsOtherThanMinusOne) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine reads every negative length as -1";
+  const WCHAR text[] = {'a', 'b', 'c', 0};
+  for (int length : {-2, -100, INT_MIN}) {
+    WCHAR wide[8] = {};
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", length, wide, 8), 0) << length;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << length;
+    char narrow[8] = {};
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, text, length, narrow, 8, nullptr, nullptr), 0) << length;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << length;
   }
 }
 

@@ -76,12 +76,12 @@ LRESULT InsertColumn(HWND list, int index, const char* text, int width) {
   return SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
-LRESULT InsertItem(HWND list, int index, const char* text) {
+LRESULT InsertItem(HWND list, int index, const char* text, WPARAM wParam = 0) {
   LVITEMA item = {};
   item.mask = LVIF_TEXT;
   item.iItem = index;
   item.pszText = const_cast<LPSTR>(text);
-  return SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  return SendMessageA(list, LVM_INSERTITEMA, wParam, reinterpret_cast<LPARAM>(&item));
 }
 
 TEST(PropertySheet, PageWindowGetsItsDescriptionInInitDialog) {
@@ -204,6 +204,18 @@ TEST_F(ListView, ColumnsAndItemsReadBackAsStored) {
   if (!RunningUnderWine()) EXPECT_EQ(ItemText(list_, 2, 1, 4), "1.2");
   EXPECT_EQ(ItemText(list_, 0, 1), "");
   EXPECT_EQ(SendMessageA(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0);
+}
+
+// LVM_INSERTITEMA's wParam is documented as "must be zero"; the layer refuses any other.
+TEST_F(ListView, InsertItemWithANonZeroWParamIsRefused) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine's comctl32 takes any wParam";
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  InsertColumn(list_, 0, "Name", 100);
+  for (WPARAM wParam : {static_cast<WPARAM>(1), static_cast<WPARAM>(-1)}) {
+    EXPECT_EQ(InsertItem(list_, 0, "a", wParam), -1) << static_cast<long long>(wParam);
+  }
+  EXPECT_EQ(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(InsertItem(list_, 0, "a"), 0);
 }
 
 TEST_F(ListView, SortingListPlacesItemsByText) {

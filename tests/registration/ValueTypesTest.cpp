@@ -68,6 +68,8 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
       {"D", "258", S_OK, REG_DWORD, {0x02, 0x01, 0x00, 0x00}},
       // Not a number: a defined 0, never what the conversion left behind.
       {"D", "twelve", S_OK, REG_DWORD, {0, 0, 0, 0}},
+      // The conversion buffer of an empty text is one unit, its terminator.
+      {"D", "", S_OK, REG_DWORD, {0, 0, 0, 0}},
       {"D", "4294967296", S_OK, REG_DWORD, {0, 0, 0, 0}},
   };
   int index = 0;

@@ -107,7 +107,8 @@ class Factory : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    if (FAILED(TheState().options.createResult)) return TheState().options.createResult;
+    if (FAILED(TheState().options.createResult) || TheState().options.createsNothing)
+      return TheState().options.createResult;
     Panel* panel = new Panel;
     HRESULT hr = panel->QueryInterface(iid, out);
     if (FAILED(hr)) delete panel;  // no reference was handed out

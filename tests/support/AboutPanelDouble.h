@@ -22,6 +22,7 @@ struct PanelCall {
 
 struct AboutPanelDoubleOptions {
   HRESULT createResult = S_OK;  // what the class object's CreateInstance answers
+  bool createsNothing = false;  // CreateInstance answers createResult with a null object
   HRESULT methodResult = S_OK;  // what Show, SetBitmap, SetProperty and AddExtension answer
 };
 

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/win32.h"
 #include "support/LoadedLibrary.h"
+
+#ifdef _WIN32
+#include <winioctl.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -27,7 +36,9 @@ ScratchFiles::ScratchFiles(const std::string& suffix) {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  directory_ = WindowsPath(std::string(ZAV_BINARY_DIR) + "/scratch/" + name) + "\\";
+  const char* base = std::getenv("ZAV_SCRATCH_DIR");
+  directory_ = (base && *base ? std::string(base) : WindowsPath(std::string(ZAV_BINARY_DIR) + "/scratch")) + "\\" +
+               name + "\\";
   host_ = HostPath(directory_);
   std::error_code error;
   fs::remove_all(host_, error);
@@ -37,6 +48,9 @@ ScratchFiles::ScratchFiles(const std::string& suffix) {
 
 ScratchFiles::~ScratchFiles() {
   std::error_code error;
+  // Windows deletes no read-only file: a test that made one may have stopped before undoing it.
+  for (fs::recursive_directory_iterator it(host_, error), end; !error && it != end; it.increment(error))
+    fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
   fs::remove_all(host_, error);
 }
 
@@ -46,11 +60,38 @@ void ScratchFiles::Write(const std::string& name, const std::string& bytes) cons
   EXPECT_TRUE(file.good()) << "cannot write " << host_ + name;
 }
 
+// The end of the file is moved, nothing is written: no free space is asked for, however large the
+// size (the C++ library's resize_file under Windows refuses a size beyond the drive's free space).
 void ScratchFiles::WriteSized(const std::string& name, std::uint64_t size) const {
-  Write(name, "");
+#ifdef _WIN32
+  HANDLE file = CreateFileA(PathOf(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot make " << PathOf(name) << ": " << GetLastError();
+  // A file system without sparse files refuses this; the size is set all the same.
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  EXPECT_TRUE(sized) << "cannot size " << PathOf(name) << " to " << size << ": " << error;
+#else
+  const std::string path = host_ + name;
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0) << "cannot make " << path;
+  const bool sized = ftruncate(file, static_cast<off_t>(size)) == 0;
+  close(file);
+  EXPECT_TRUE(sized) << "cannot size " << path << " to " << size;
+#endif
+}
+
+void ScratchFiles::SetReadOnly(const std::string& name, bool readOnly) const {
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   std::error_code error;
-  fs::resize_file(host_ + name, size, error);
-  EXPECT_FALSE(error) << "cannot resize " << host_ + name << ": " << error.message();
+  fs::permissions(host_ + name, readOnly ? write : fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, error);
+  EXPECT_FALSE(error) << "cannot change " << host_ + name << ": " << error.message();
 }
 
 void ScratchFiles::Copy(const std::string& fromWindowsPath, const std::string& name) const {

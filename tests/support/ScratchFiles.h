@@ -1,5 +1,6 @@
-// A directory of files made for one test, below the build tree, removed with everything in it
-// when the holder goes. Files are named and handed out by Windows path (drive Z:), so the same
+// A directory of files made for one test, below the build tree (or below the folder that the
+// environment variable ZAV_SCRATCH_DIR names by its Windows path; natively one on drive Z:),
+// removed with everything in it when the holder goes. Files are named and handed out by Windows path (drive Z:), so the same
 // test reads them through the platform calls on both platforms.
 #pragma once
 
@@ -20,8 +21,10 @@ class ScratchFiles {
   std::string PathOf(const std::string& name) const { return directory_ + name; }
   // Writes `bytes` as the whole file `name`.
   void Write(const std::string& name, const std::string& bytes) const;
-  // A file of `size` zero bytes, sparse where the file system allows it.
+  // A file of `size` zero bytes, sparse where the file system allows it; it needs no free space.
   void WriteSized(const std::string& name, std::uint64_t size) const;
+  // Gives the file the read-only attribute (natively: no one may write it), or takes it away.
+  void SetReadOnly(const std::string& name, bool readOnly) const;
   // Copies an existing file (Windows path) into the directory under `name`.
   void Copy(const std::string& fromWindowsPath, const std::string& name) const;
   // The host file library's name for a Windows path: itself on Windows, the native path natively.
