@@ -119,33 +119,23 @@ TEST(DeleteKeyTree, Utf8NamesUpToTheRegistrysLimitAreRemoved) {
 }
 
 // A subkey that the enumeration cannot name ends the removal with the enumeration's error, and the
-// key stays with its values: natively a failing RegEnumKeyExA; under Wine a name of 256 katakana,
-// one character over the registry's limit and 512 bytes, which Wine stores and Windows refuses.
-TEST(DeleteKeyTree, DoubleByteSubkeyThatCannotBeNamedKeepsTheKey) {
-  if (!UseDoubleByteCodePage()) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+// key stays with its values. No name that a registry holds is too long for the buffer (Wine's
+// longest, 256 characters, takes 512 bytes in code page 932), so a failing RegEnumKeyExA of the
+// layer stands for one.
+TEST(DeleteKeyTree, ASubkeyThatCannotBeNamedKeepsTheKey) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a failing enumeration needs the native layer's fault hook";
+#else
   ScratchKey scratch;
   SetStringForTest(scratch.key(), "Top", "Stale", "x");
-#ifdef _WIN32
-  HKEY overLong = nullptr;
-  KeyHandle top;
-  ASSERT_EQ(top.Open(scratch.key(), "Top", KEY_ALL_ACCESS), ERROR_SUCCESS);
-  if (RegCreateKeyExA(top.get(), KatakanaName(256).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &overLong, nullptr) != ERROR_SUCCESS)
-    GTEST_SKIP() << "the registry refuses a name of 256 characters";
-  RegCloseKey(overLong);
-  top.Close();
-  const LONG expected = ERROR_MORE_DATA;
-#else
+  CreateKeyForTest(scratch.key(), "Top\\Child");
   testhooks::FailCall("RegEnumKeyExA", 1);
-  const LONG expected = ERROR_ACCESS_DENIED;
-#endif
-  EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), expected);
-#ifndef _WIN32
+  EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), ERROR_ACCESS_DENIED);
   testhooks::ClearFaults();
-#endif
   EXPECT_TRUE(KeyExists(scratch.key(), "Top"));
   const std::vector<std::string> left = DumpTree(scratch.key(), "Top");
   EXPECT_NE(std::find(left.begin(), left.end(), "Top|Stale=S:x"), left.end());
+#endif
 }
 
 #ifndef _WIN32
