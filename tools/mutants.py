@@ -41,7 +41,8 @@ import time
 
 DEFAULT_FOLDERS = ["module", "about", "launcher", "registration"]
 SOURCE_SUFFIXES = (".cpp", ".h")
-OPERATORS = ["rel-bound", "rel-neg", "eq", "logic", "const", "call", "not", "bool", "s-ok", "ret-hr"]
+OPERATORS = ["rel-bound", "rel-neg", "eq", "logic", "const", "call", "not", "bool", "s-ok", "ret-hr",
+             "name", "str", "str-empty", "char", "assign", "break", "return", "arith", "shift", "bitwise"]
 
 # --------------------------------------------------------------------------------------------
 # Reading C++: a tokenizer that knows comments, string and character literals and preprocessor
@@ -472,6 +473,10 @@ def find_mutants(path, text, operators=OPERATORS):
             if end is not None:
                 raw.append(("call", t.start, toks[end].end, ";", i))
 
+    # The operators added later come after all of the first ones, so that those keep their
+    # candidates (and so their ids) whatever the later ones find.
+    raw.extend(_later_operators(src, skip))
+
     mutants = []
     seen = set()
     counts = collections.Counter()
@@ -534,11 +539,337 @@ def _call_statement_end(src, i):
     return None
 
 
+# Named constants and their neighbours: a right, mode, context or flag one step weaker or
+# stronger, or the next of a numbered series. A combination of names written with "|" is looked
+# up whole first (its parts are then left alone).
+NAME_NEIGHBOURS = {
+    "KEY_QUERY_VALUE": ["KEY_READ"],
+    "KEY_READ": ["KEY_QUERY_VALUE", "KEY_READ | KEY_WRITE"],
+    "KEY_READ | KEY_WRITE": ["KEY_READ", "KEY_ALL_ACCESS"],
+    "KEY_READ | KEY_SET_VALUE": ["KEY_READ", "KEY_READ | KEY_WRITE"],
+    "KEY_ALL_ACCESS": ["KEY_READ | KEY_WRITE", "KEY_READ"],
+    "KEY_WRITE": ["KEY_SET_VALUE"],
+    "KEY_SET_VALUE": ["KEY_WRITE", "KEY_CREATE_SUB_KEY"],
+    "KEY_CREATE_SUB_KEY": ["KEY_SET_VALUE"],
+    "KEY_ENUMERATE_SUB_KEYS": ["KEY_QUERY_VALUE"],
+    "FILE_SHARE_READ": ["FILE_SHARE_WRITE", "FILE_SHARE_READ | FILE_SHARE_WRITE"],
+    "FILE_SHARE_WRITE": ["FILE_SHARE_READ", "FILE_SHARE_DELETE"],
+    "FILE_SHARE_DELETE": ["FILE_SHARE_WRITE"],
+    "FILE_SHARE_READ | FILE_SHARE_WRITE": ["FILE_SHARE_READ", "FILE_SHARE_WRITE",
+                                           "FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE"],
+    "GENERIC_READ": ["GENERIC_WRITE", "GENERIC_READ | GENERIC_WRITE"],
+    "GENERIC_WRITE": ["GENERIC_READ"],
+    "GENERIC_READ | GENERIC_WRITE": ["GENERIC_READ"],
+    "OPEN_EXISTING": ["OPEN_ALWAYS"],
+    "OPEN_ALWAYS": ["OPEN_EXISTING", "CREATE_ALWAYS"],
+    "CREATE_ALWAYS": ["OPEN_ALWAYS", "CREATE_NEW"],
+    "CREATE_NEW": ["CREATE_ALWAYS"],
+    "TRUNCATE_EXISTING": ["OPEN_EXISTING"],
+    "FILE_ATTRIBUTE_NORMAL": ["FILE_ATTRIBUTE_READONLY"],
+    "CLSCTX_INPROC_SERVER": ["CLSCTX_INPROC_HANDLER", "CLSCTX_ALL"],
+    "CLSCTX_INPROC_HANDLER": ["CLSCTX_INPROC_SERVER"],
+    "CLSCTX_LOCAL_SERVER": ["CLSCTX_INPROC_SERVER"],
+    "CLSCTX_ALL": ["CLSCTX_INPROC_SERVER"],
+    "CLSCTX_SERVER": ["CLSCTX_INPROC_SERVER"],
+    "PSP_DEFAULT": ["PSP_USEREFPARENT"],
+    "PSP_USEREFPARENT": ["PSP_DEFAULT", "PSP_USECALLBACK"],
+    "PSP_USECALLBACK": ["PSP_USEREFPARENT"],
+    "PSP_DLGINDIRECT": ["PSP_DEFAULT"],
+    "PSP_USETITLE": ["PSP_DEFAULT"],
+    "PSP_USEICONID": ["PSP_DEFAULT"],
+    "PSPCB_CREATE": ["PSPCB_RELEASE"],
+    "PSPCB_RELEASE": ["PSPCB_CREATE"],
+    "REG_NONE": ["REG_SZ"],
+    "REG_SZ": ["REG_NONE", "REG_EXPAND_SZ"],
+    "REG_EXPAND_SZ": ["REG_SZ", "REG_BINARY"],
+    "REG_BINARY": ["REG_EXPAND_SZ", "REG_DWORD"],
+    "REG_DWORD": ["REG_BINARY", "REG_DWORD_BIG_ENDIAN"],
+    "REG_MULTI_SZ": ["REG_SZ"],
+    "REG_OPTION_NON_VOLATILE": ["REG_OPTION_VOLATILE"],
+    "REG_OPTION_VOLATILE": ["REG_OPTION_NON_VOLATILE"],
+    "REG_CREATED_NEW_KEY": ["REG_OPENED_EXISTING_KEY"],
+    "REG_OPENED_EXISTING_KEY": ["REG_CREATED_NEW_KEY"],
+    "CP_ACP": ["CP_OEMCP"],
+    "CP_OEMCP": ["CP_ACP"],
+    "CP_THREAD_ACP": ["CP_ACP"],
+    "CP_UTF8": ["CP_ACP"],
+    "MB_PRECOMPOSED": ["MB_COMPOSITE", "MB_ERR_INVALID_CHARS"],
+    "MB_COMPOSITE": ["MB_PRECOMPOSED"],
+    "MB_ERR_INVALID_CHARS": ["MB_PRECOMPOSED"],
+    "MB_USEGLYPHCHARS": ["MB_PRECOMPOSED"],
+    "WC_COMPOSITECHECK": ["WC_NO_BEST_FIT_CHARS"],
+    "WC_NO_BEST_FIT_CHARS": ["WC_COMPOSITECHECK", "WC_ERR_INVALID_CHARS"],
+    "WC_ERR_INVALID_CHARS": ["WC_NO_BEST_FIT_CHARS"],
+    "GET_MODULE_HANDLE_EX_FLAG_PIN": ["GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT"],
+    "GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT": ["GET_MODULE_HANDLE_EX_FLAG_PIN"],
+}
+
+# The arithmetic, shift and bitwise operators, each with the one it becomes.
+BINARY_OPERATORS = {
+    "+": ("arith", "-"), "-": ("arith", "+"), "*": ("arith", "/"), "/": ("arith", "*"), "%": ("arith", "/"),
+    "+=": ("arith", "-="), "-=": ("arith", "+="), "*=": ("arith", "/="), "/=": ("arith", "*="),
+    "%=": ("arith", "/="),
+    "<<": ("shift", ">>"), ">>": ("shift", "<<"), "<<=": ("shift", ">>="), ">>=": ("shift", "<<="),
+    "&": ("bitwise", "|"), "|": ("bitwise", "&"), "^": ("bitwise", "|"),
+    "&=": ("bitwise", "|="), "|=": ("bitwise", "&="), "^=": ("bitwise", "|="),
+}
+ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
+# Words that may begin an operand although they are keywords.
+OPERAND_WORDS = {"this", "sizeof", "true", "false", "nullptr", "alignof", "noexcept"} | CASTS
+# Keywords that may stand in a declaration's type or before it.
+TYPE_WORDS = {"const", "unsigned", "signed", "struct", "class", "enum", "typename", "char", "int", "long", "short",
+              "bool", "void", "auto", "volatile", "static", "constexpr", "wchar_t", "double", "float", "inline",
+              "virtual", "explicit", "friend", "mutable", "typedef", "extern"}
+# The character one step away: letters and digits to the next, path separators to each other.
+CHARACTER_NEIGHBOURS = {"\\\\": "/", "/": "\\\\", ".": ",", " ": "_", "_": "-", "\\0": "\\1", "\\n": "\\r",
+                        "\\r": "\\n", "\\t": " ", "\\'": '"', '\\"': "'"}
+ESCAPE_RE = re.compile(r"\\(?:x[0-9a-fA-F]+|[0-7]{1,3}|u[0-9a-fA-F]{4}|U[0-9a-fA-F]{8}|.)")
+
+
+def changed_character(unit):
+    """The character that replaces `unit` (one character, or one escape sequence as written)."""
+    if unit in CHARACTER_NEIGHBOURS:
+        return CHARACTER_NEIGHBOURS[unit]
+    if len(unit) == 1 and unit.isascii() and unit.isalpha():
+        base = "a" if unit.islower() else "A"
+        return chr(ord(base) + (ord(unit) - ord(base) + 1) % 26)
+    if len(unit) == 1 and unit.isdigit():
+        return str((int(unit) + 1) % 10)
+    return "_"
+
+
+def first_unit(body):
+    """The first character of a literal's body, an escape sequence counted as one."""
+    if body.startswith("\\"):
+        m = ESCAPE_RE.match(body)
+        return m.group(0) if m else body[:2]
+    return body[:1]
+
+
+def _literal_parts(text):
+    """(prefix, quote, body) of a string or character literal token; None for a raw string."""
+    quote_at = min(i for i in (text.find('"'), text.find("'")) if i >= 0)
+    prefix, quote = text[:quote_at], text[quote_at]
+    if prefix.endswith("R"):
+        return None
+    body = text[quote_at + 1:-1] if len(text) > quote_at + 1 and text[-1] == quote else text[quote_at + 1:]
+    return prefix, quote, body
+
+
+def _operand_end(t, src, i):
+    if t.kind in ("number", "string"):
+        return True
+    if t.kind == "ident":
+        return t.text not in KEYWORDS or t.text in ("this", "true", "false", "nullptr")
+    return t.text in (")", "]") or (t.text == ">" and i in src.template)
+
+
+def _operand_start(t):
+    if t.kind in ("number", "string"):
+        return True
+    if t.kind == "ident":
+        return t.text not in KEYWORDS or t.text in OPERAND_WORDS
+    return t.text in ("(", "!", "~", "-", "+", "*", "&", "::")
+
+
+def _looks_like_declaration(src, i):
+    """A "*" or "&" at token i that declares a pointer or reference (`DWORD* size = ...`,
+    `const Entry& e`) rather than multiplying or masking: a type name right after the start of a
+    statement or parameter, and a declarator name after the operator."""
+    toks = src.tokens
+    k = i + 1
+    while k < len(toks) and toks[k].text in ("*", "&", "const"):
+        k += 1
+    nxt = toks[k] if k < len(toks) else None
+    if _statement_words(src, i) & {"typedef", "using", "extern"}:
+        return True
+    if nxt is not None and k > i + 1 and nxt.text in (")", ",", ">"):
+        return True  # an abstract declarator: `ITypeLib**)`
+    if nxt is None or nxt.kind != "ident" or nxt.text in KEYWORDS:
+        return False
+    j = i - 1
+    while j >= 0:
+        t = toks[j]
+        if t.text == ">" and j in src.template:
+            depth = 0
+            while j >= 0:
+                if toks[j].text == ">" and j in src.template:
+                    depth += 1
+                elif toks[j].text == "<" and j in src.template:
+                    depth -= 1
+                    if depth == 0:
+                        break
+                j -= 1
+            j -= 1
+            continue
+        if t.kind == "ident" and (t.text not in KEYWORDS or t.text in TYPE_WORDS):
+            j -= 1
+            continue
+        if t.text == "::":
+            j -= 1
+            continue
+        break
+    if j == i - 1:
+        return False
+    before = toks[j].text if j >= 0 else ";"
+    if before in (";", "{", "}", ":"):
+        return True
+    if before in ("(", ","):
+        # A parameter list (or a for statement's declaration), not the arguments of a call:
+        # the name after the operator is followed by what ends a declarator.
+        after = toks[k + 1].text if k + 1 < len(toks) else ""
+        return src.function_of[i] is None or after in ("=", ",", ")", "[", ":") and toks[j - 1].text in ("for", "]")
+    return False
+
+
+def _statement_words(src, i):
+    """The words before token i in its statement (back to the last ";", "{" or "}")."""
+    toks = src.tokens
+    words = set()
+    j = i - 1
+    while j >= 0 and toks[j].text not in (";", "{", "}"):
+        if toks[j].kind == "ident":
+            words.add(toks[j].text)
+        j -= 1
+    return words
+
+
+def _closes_condition(src, i):
+    """Whether token i is the ")" that ends the condition of an if, while, for or switch."""
+    toks = src.tokens
+    return toks[i].text == ")" and i in src.match and src.match[i] > 0 and \
+        toks[src.match[i] - 1].text in ("if", "while", "for", "switch")
+
+
+def _assignment_end(src, i):
+    """The index of the ";" ending the assignment statement that starts at token i
+    (`*out = nullptr;`, `count_ += n;`, `a.b[i] = c;`), or None."""
+    toks = src.tokens
+    j = i
+    while j < len(toks) and toks[j].text in ("*", "("):
+        j += 1
+    expect_name = True
+    while j < len(toks):
+        t = toks[j]
+        if expect_name:
+            if t.kind != "ident" or (t.text in KEYWORDS and t.text != "this"):
+                return None
+            expect_name = False
+            j += 1
+            continue
+        if t.text in ("::", ".", "->"):
+            expect_name = True
+            j += 1
+            continue
+        if t.text == "[" and j in src.match:
+            j = src.match[j] + 1
+            continue
+        if t.text == ")":
+            j += 1
+            continue
+        break
+    if j >= len(toks) or toks[j].text not in ASSIGNMENTS or j == i:
+        return None
+    depth = 0
+    while j < len(toks):
+        t = toks[j]
+        if t.text in ("(", "[", "{"):
+            depth += 1
+        elif t.text in (")", "]", "}"):
+            depth -= 1
+            if depth < 0:
+                return None
+        elif t.text == ";" and depth == 0:
+            return j
+        j += 1
+    return None
+
+
+def _later_operators(src, skip):
+    toks = src.tokens
+    raw = []
+    # Combinations of named constants ("KEY_READ | KEY_WRITE") and their parts.
+    combined_parts = set()
+    for i, t in enumerate(toks):
+        if t.kind != "ident" or t.text not in NAME_NEIGHBOURS or i in combined_parts or skip(i):
+            continue
+        j = i
+        while j + 2 < len(toks) and toks[j + 1].text == "|" and toks[j + 2].text in NAME_NEIGHBOURS:
+            j += 2
+        if j > i:
+            whole = " | ".join(toks[k].text for k in range(i, j + 1, 2))
+            if whole in NAME_NEIGHBOURS:
+                for other in NAME_NEIGHBOURS[whole]:
+                    raw.append(("name", t.start, toks[j].end, other, i))
+                combined_parts.update(range(i, j + 1))
+    extern_c = {i + 1 for i, t in enumerate(toks) if t.text == "extern"}
+    for i, t in enumerate(toks):
+        if skip(i):
+            continue
+        prev = toks[i - 1] if i > 0 else None
+        nxt = toks[i + 1] if i + 1 < len(toks) else None
+        if prev is not None and prev.text == "operator":
+            continue
+        if t.kind == "ident" and t.text in NAME_NEIGHBOURS and i not in combined_parts and \
+                not (prev is not None and prev.text in ("::", ".", "->")):
+            for other in NAME_NEIGHBOURS[t.text]:
+                raw.append(("name", t.start, t.end, other, i))
+        elif t.kind == "string" and i not in extern_c:
+            parts = _literal_parts(t.text)
+            if parts is None:
+                continue
+            prefix, quote, body = parts
+            if quote == "'":
+                if body:
+                    unit = first_unit(body)
+                    raw.append(("char", t.start, t.end, prefix + quote + changed_character(unit) +
+                                body[len(unit):] + quote, i))
+                continue
+            if not body:
+                raw.append(("str", t.start, t.end, prefix + '"_"', i))
+                continue
+            unit = first_unit(body)
+            raw.append(("str", t.start, t.end, prefix + '"' + changed_character(unit) + body[len(unit):] + '"', i))
+            raw.append(("str-empty", t.start, t.end, prefix + '""', i))
+        elif t.kind == "punct" and t.text in BINARY_OPERATORS and i not in src.template and prev is not None \
+                and nxt is not None:
+            op, replacement = BINARY_OPERATORS[t.text]
+            if t.text in ASSIGNMENTS:
+                raw.append((op, t.start, t.end, replacement, i))
+            elif _operand_end(prev, src, i - 1) and _operand_start(nxt) and not _closes_condition(src, i - 1) and \
+                    not (t.text in ("*", "&") and _looks_like_declaration(src, i)):
+                raw.append((op, t.start, t.end, replacement, i))
+        elif t.kind == "punct" and t.text == "~" and nxt is not None and _operand_start(nxt) and \
+                not (prev is not None and prev.text == "::") and src.function_of[i] is not None:
+            raw.append(("bitwise", t.start, t.end, "", i))
+        if src.function_of[i] is None or i not in src.statement_start:
+            continue
+        if t.text in ("break", "return") and nxt is not None and nxt.text == ";":
+            # Not the last statement of its switch or function, where leaving it out changes nothing.
+            after = toks[i + 2] if i + 2 < len(toks) else None
+            closing = after is not None and after.text == "}" and (i + 2) in src.match
+            opened_by = src.match.get(i + 2)
+            if closing and t.text == "return" and opened_by == src.function_of[i]:
+                continue
+            if closing and t.text == "break" and opened_by is not None and opened_by > 0 and \
+                    toks[opened_by - 1].text == ")" and (opened_by - 1) in src.match and \
+                    toks[src.match[opened_by - 1] - 1].text == "switch":
+                continue
+            raw.append((t.text, t.start, nxt.end, ";", i))
+        else:
+            end = _assignment_end(src, i)
+            if end is not None:
+                raw.append(("assign", t.start, toks[end].end, ";", i))
+    return raw
+
+
 def describe(m):
-    if m.op == "call":
+    if m.op in ("call", "assign", "break", "return", "rgs-line", "dlg-item"):
         return "remove '%s'" % " ".join(m.original.split())
     if m.op == "not":
         return "drop '!'"
+    if m.op == "bitwise" and not m.replacement:
+        return "drop '~'"
     return "'%s' -> '%s'" % (m.original, m.replacement)
 
 
