@@ -522,11 +522,18 @@ def _identified(path, text, raw, operators):
 def _call_statement_end(src, i):
     """The index of the ";" ending the call statement that starts at token i, or None when the
     statement there is not a plain call (a.b(c); f(x); ns::g<T>(y);)."""
-    toks = src.tokens
-    t = toks[i]
-    if t.kind != "ident" or (t.text in KEYWORDS and t.text != "this"):
+    walked = _access_path_end(src, i)
+    if walked is None:
         return None
-    j = i
+    j, last_was_call = walked
+    return j if j < len(src.tokens) and src.tokens[j].text == ";" and last_was_call else None
+
+
+def _access_path_end(src, j):
+    """Walks a name and what follows it (`::`, `.` and `->` with further names, template
+    arguments, call arguments, subscripts) from token j: (the index after it, whether it ended
+    in a call), or None when a name is missing."""
+    toks = src.tokens
     last_was_call = False
     expect_name = True
     while j < len(toks):
@@ -558,9 +565,7 @@ def _call_statement_end(src, i):
             last_was_call = t.text == "("
             j = src.match[j] + 1
             continue
-        if t.text == ";":
-            return j if last_was_call else None
-        return None
+        return j, last_was_call
     return None
 
 
@@ -746,31 +751,17 @@ def _closes_condition(src, i):
 
 def _assignment_end(src, i):
     """The index of the ";" ending the assignment statement that starts at token i
-    (`*out = nullptr;`, `count_ += n;`, `a.b[i] = c;`), or None."""
+    (`*out = nullptr;`, `count_ += n;`, `a.b[i] = c;`, `*key.put() = k;`), or None."""
     toks = src.tokens
     j = i
     while j < len(toks) and toks[j].text in ("*", "("):
         j += 1
-    expect_name = True
-    while j < len(toks):
-        t = toks[j]
-        if expect_name:
-            if t.kind != "ident" or (t.text in KEYWORDS and t.text != "this"):
-                return None
-            expect_name = False
-            j += 1
-            continue
-        if t.text in ("::", ".", "->"):
-            expect_name = True
-            j += 1
-            continue
-        if t.text == "[" and j in src.match:
-            j = src.match[j] + 1
-            continue
-        if t.text == ")":
-            j += 1
-            continue
-        break
+    walked = _access_path_end(src, j)
+    if walked is None:
+        return None
+    j = walked[0]
+    while j < len(toks) and toks[j].text == ")":
+        j += 1
     if j >= len(toks) or toks[j].text not in ASSIGNMENTS or j == i:
         return None
     depth = 0
