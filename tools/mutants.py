@@ -1321,6 +1321,8 @@ class Worker:
             self.start_wine()
         self.tests.run_baseline(limit=self.options.timeout * 20 if not self.options.wine else 3600)
         self.tests.read_graph()
+        if self.options.wine:
+            self.save_registry()
 
     def start_wine(self):
         """The Windows tests' own Wine prefix and its server, which stays up between the mutants'
@@ -1338,7 +1340,36 @@ class Worker:
             script = os.path.join(self.root, "tools", "wine-prefix.sh")
             subprocess.run(["bash", script, self.tests.build, "--stop"], env=self.env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The server writes the registry out as it ends.
+            subprocess.run(["wineserver", "-w"], env=dict(self.env, WINEPREFIX=self.prefix),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.wine_started = False
+
+    REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
+
+    @property
+    def prefix(self):
+        return os.path.join(self.tests.build, "wine")
+
+    def save_registry(self):
+        """The prefix's registry as the unchanged tree's tests leave it. A test that fails can
+        leave its keys behind (it stops before it cleans up), and the next mutant's tests would
+        find them: after a caught mutant the registry is put back."""
+        self.stop_wine()
+        self.saved_registry = {}
+        for name in self.REGISTRY_FILES:
+            path = os.path.join(self.prefix, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    self.saved_registry[name] = f.read()
+        self.start_wine()
+
+    def restore_registry(self):
+        self.stop_wine()
+        for name, data in self.saved_registry.items():
+            with open(os.path.join(self.prefix, name), "wb") as f:
+                f.write(data)
+        self.start_wine()
 
     def try_mutant(self, m, original):
         tree = self.tests
@@ -1381,6 +1412,8 @@ class Worker:
             if not names:
                 return "survived", "same code", []
             status, note = tree.run_tests(names, self.options.timeout)
+            if status == "caught" and self.options.wine:
+                self.restore_registry()
             return status, note, sorted(names)
         finally:
             # The file is put back at once; its objects are rebuilt by the next build that needs
