@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
-"""Mutant run over the library's own sources.
+"""Mutant run over the library's own sources and resources.
 
 Each mutant is one small change to one source line (a comparison flipped, `&&` for `||`, a
 constant moved by one, a call statement removed, a `!` dropped, TRUE for FALSE, S_OK made
-S_FALSE, a returned HRESULT replaced by another the same function returns). It is applied to a
-scratch copy of the tree, the native build is brought up to date incrementally, and the test
-programs that link the changed code run under ctest with a time limit. A mutant that no test
-notices has survived: either the suite misses a behaviour or the change cannot be observed.
+S_FALSE, a returned HRESULT replaced by another the same function returns; a named constant
+swapped for its neighbour, a string or character literal changed or emptied, an assignment, a
+`break` or a void `return` removed, an arithmetic, shift or bitwise operator swapped) or to a
+resource (the registry script, a string table, the module list page's dialog template; see
+mutants_resources.py). It is applied to a scratch copy of the tree, the native build is brought
+up to date incrementally, and the test programs that link the changed code, or that name the
+changed resource file, run under ctest with a time limit. A mutant that no test notices has
+survived: either the suite misses a behaviour or the change cannot be observed.
 
 The worktree itself is never written to. Each worker has its own copy of the tree and its own
 build tree under the scratch folder; both are kept between runs, so a second run only rebuilds
-what changed.
+what changed. `--sanitize` builds them as the sanitizer run does, `--wine` builds the real DLL
+and the Windows tests instead and runs them under Wine, in a prefix of each worker's own.
 
     python3 tools/mutants.py --all --jobs 6 --survivors build/survivors.txt
+    python3 tools/mutants.py --ids build/survivors.txt --wine --jobs 6
     python3 tools/mutants.py --sample 100 --seed 1 --files registration/
     python3 tools/mutants.py --list --files KeyOperations
 
@@ -33,15 +39,22 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
-DEFAULT_FOLDERS = ["module", "about", "launcher", "registration"]
+sys.dont_write_bytecode = True  # nothing of the run goes into the tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mutants_resources  # noqa: E402
+
+DEFAULT_FOLDERS = ["module", "about", "launcher", "registration", "resources"]
 SOURCE_SUFFIXES = (".cpp", ".h")
-OPERATORS = ["rel-bound", "rel-neg", "eq", "logic", "const", "call", "not", "bool", "s-ok", "ret-hr"]
+OPERATORS = ["rel-bound", "rel-neg", "eq", "logic", "const", "call", "not", "bool", "s-ok", "ret-hr",
+             "name", "str", "str-empty", "char", "assign", "break", "return", "arith", "shift", "bitwise",
+             *mutants_resources.RESOURCE_OPERATORS]
 
 # --------------------------------------------------------------------------------------------
 # Reading C++: a tokenizer that knows comments, string and character literals and preprocessor
@@ -367,7 +380,9 @@ class Source:
 # --------------------------------------------------------------------------------------------
 # The operators.
 
-Mutant = collections.namedtuple("Mutant", "id path line op start end replacement original place")
+# `shown` is None, or for a binary file the change and the line as the report gives them.
+Mutant = collections.namedtuple("Mutant", "id path line op start end replacement original place shown",
+                                defaults=(None,))
 
 RELATIONAL = {
     "<": ("<=", ">="),
@@ -472,31 +487,53 @@ def find_mutants(path, text, operators=OPERATORS):
             if end is not None:
                 raw.append(("call", t.start, toks[end].end, ";", i))
 
+    # The operators added later come after all of the first ones, so that those keep their
+    # candidates (and so their ids) whatever the later ones find.
+    raw.extend(_later_operators(src, skip))
+
+    return _identified(path, text, [(op, start, end, replacement, src.place_of[anchor], src.line_of(start),
+                                     " ".join(src.line_text(src.line_of(start)).split()), None)
+                                    for op, start, end, replacement, anchor in raw], operators)
+
+
+def find_resource_mutants(path, text, operators=OPERATORS):
+    kind = mutants_resources.RESOURCE_KINDS.get(os.path.splitext(path)[1])
+    return _identified(path, text, kind(text), operators) if kind else []
+
+
+def _identified(path, text, raw, operators):
+    """Mutants with their ids from candidates (op, start, end, replacement, place, line, line
+    text, shown): the id is made from the file, the place, the line's text, the operator, the
+    text replaced and its replacement, and a count among equal ones."""
     mutants = []
     seen = set()
     counts = collections.Counter()
-    for op, start, end, replacement, anchor in raw:
+    for op, start, end, replacement, place, line, line_text, shown in raw:
         if op not in operators or (start, end, replacement) in seen:
             continue
         seen.add((start, end, replacement))
-        line = src.line_of(start)
-        place = src.place_of[anchor]
-        line_text = " ".join(src.line_text(line).split())
         key = (place, line_text, op, text[start:end], replacement)
         counts[key] += 1
-        digest = hashlib.sha1("\0".join([path, *key, str(counts[key])]).encode()).hexdigest()[:8]
-        mutants.append(Mutant(digest, path, line, op, start, end, replacement, text[start:end], place))
+        digest = hashlib.sha1("\0".join([path, *key, str(counts[key])]).encode(errors="surrogateescape")).hexdigest()[:8]
+        mutants.append(Mutant(digest, path, line, op, start, end, replacement, text[start:end], place, shown))
     return mutants
 
 
 def _call_statement_end(src, i):
     """The index of the ";" ending the call statement that starts at token i, or None when the
     statement there is not a plain call (a.b(c); f(x); ns::g<T>(y);)."""
-    toks = src.tokens
-    t = toks[i]
-    if t.kind != "ident" or (t.text in KEYWORDS and t.text != "this"):
+    walked = _access_path_end(src, i)
+    if walked is None:
         return None
-    j = i
+    j, last_was_call = walked
+    return j if j < len(src.tokens) and src.tokens[j].text == ";" and last_was_call else None
+
+
+def _access_path_end(src, j):
+    """Walks a name and what follows it (`::`, `.` and `->` with further names, template
+    arguments, call arguments, subscripts) from token j: (the index after it, whether it ended
+    in a call), or None when a name is missing."""
+    toks = src.tokens
     last_was_call = False
     expect_name = True
     while j < len(toks):
@@ -528,17 +565,310 @@ def _call_statement_end(src, i):
             last_was_call = t.text == "("
             j = src.match[j] + 1
             continue
-        if t.text == ";":
-            return j if last_was_call else None
-        return None
+        return j, last_was_call
     return None
 
 
+# Named constants and their neighbours: a right, mode, context or flag one step weaker or
+# stronger, or the next of a numbered series. A combination of names written with "|" is looked
+# up whole first (its parts are then left alone).
+NAME_NEIGHBOURS = {
+    "KEY_QUERY_VALUE": ["KEY_READ"],
+    "KEY_READ": ["KEY_QUERY_VALUE", "KEY_READ | KEY_WRITE"],
+    "KEY_READ | KEY_WRITE": ["KEY_READ", "KEY_ALL_ACCESS"],
+    "KEY_READ | KEY_SET_VALUE": ["KEY_READ", "KEY_READ | KEY_WRITE"],
+    "KEY_ALL_ACCESS": ["KEY_READ | KEY_WRITE", "KEY_READ"],
+    "KEY_WRITE": ["KEY_SET_VALUE"],
+    "KEY_SET_VALUE": ["KEY_WRITE", "KEY_CREATE_SUB_KEY"],
+    "KEY_CREATE_SUB_KEY": ["KEY_SET_VALUE"],
+    "KEY_ENUMERATE_SUB_KEYS": ["KEY_QUERY_VALUE"],
+    "FILE_SHARE_READ": ["FILE_SHARE_WRITE", "FILE_SHARE_READ | FILE_SHARE_WRITE"],
+    "FILE_SHARE_WRITE": ["FILE_SHARE_READ", "FILE_SHARE_DELETE"],
+    "FILE_SHARE_DELETE": ["FILE_SHARE_WRITE"],
+    "FILE_SHARE_READ | FILE_SHARE_WRITE": ["FILE_SHARE_READ", "FILE_SHARE_WRITE",
+                                           "FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE"],
+    "GENERIC_READ": ["GENERIC_WRITE", "GENERIC_READ | GENERIC_WRITE"],
+    "GENERIC_WRITE": ["GENERIC_READ"],
+    "GENERIC_READ | GENERIC_WRITE": ["GENERIC_READ"],
+    "OPEN_EXISTING": ["OPEN_ALWAYS"],
+    "OPEN_ALWAYS": ["OPEN_EXISTING", "CREATE_ALWAYS"],
+    "CREATE_ALWAYS": ["OPEN_ALWAYS", "CREATE_NEW"],
+    "CREATE_NEW": ["CREATE_ALWAYS"],
+    "TRUNCATE_EXISTING": ["OPEN_EXISTING"],
+    "FILE_ATTRIBUTE_NORMAL": ["FILE_ATTRIBUTE_READONLY"],
+    "CLSCTX_INPROC_SERVER": ["CLSCTX_INPROC_HANDLER", "CLSCTX_ALL"],
+    "CLSCTX_INPROC_HANDLER": ["CLSCTX_INPROC_SERVER"],
+    "CLSCTX_LOCAL_SERVER": ["CLSCTX_INPROC_SERVER"],
+    "CLSCTX_ALL": ["CLSCTX_INPROC_SERVER"],
+    "CLSCTX_SERVER": ["CLSCTX_INPROC_SERVER"],
+    "PSP_DEFAULT": ["PSP_USEREFPARENT"],
+    "PSP_USEREFPARENT": ["PSP_DEFAULT", "PSP_USECALLBACK"],
+    "PSP_USECALLBACK": ["PSP_USEREFPARENT"],
+    "PSP_DLGINDIRECT": ["PSP_DEFAULT"],
+    "PSP_USETITLE": ["PSP_DEFAULT"],
+    "PSP_USEICONID": ["PSP_DEFAULT"],
+    "PSPCB_CREATE": ["PSPCB_RELEASE"],
+    "PSPCB_RELEASE": ["PSPCB_CREATE"],
+    "REG_NONE": ["REG_SZ"],
+    "REG_SZ": ["REG_NONE", "REG_EXPAND_SZ"],
+    "REG_EXPAND_SZ": ["REG_SZ", "REG_BINARY"],
+    "REG_BINARY": ["REG_EXPAND_SZ", "REG_DWORD"],
+    "REG_DWORD": ["REG_BINARY", "REG_DWORD_BIG_ENDIAN"],
+    "REG_MULTI_SZ": ["REG_SZ"],
+    "REG_OPTION_NON_VOLATILE": ["REG_OPTION_VOLATILE"],
+    "REG_OPTION_VOLATILE": ["REG_OPTION_NON_VOLATILE"],
+    "REG_CREATED_NEW_KEY": ["REG_OPENED_EXISTING_KEY"],
+    "REG_OPENED_EXISTING_KEY": ["REG_CREATED_NEW_KEY"],
+    "CP_ACP": ["CP_OEMCP"],
+    "CP_OEMCP": ["CP_ACP"],
+    "CP_THREAD_ACP": ["CP_ACP"],
+    "CP_UTF8": ["CP_ACP"],
+    "MB_PRECOMPOSED": ["MB_COMPOSITE", "MB_ERR_INVALID_CHARS"],
+    "MB_COMPOSITE": ["MB_PRECOMPOSED"],
+    "MB_ERR_INVALID_CHARS": ["MB_PRECOMPOSED"],
+    "MB_USEGLYPHCHARS": ["MB_PRECOMPOSED"],
+    "WC_COMPOSITECHECK": ["WC_NO_BEST_FIT_CHARS"],
+    "WC_NO_BEST_FIT_CHARS": ["WC_COMPOSITECHECK", "WC_ERR_INVALID_CHARS"],
+    "WC_ERR_INVALID_CHARS": ["WC_NO_BEST_FIT_CHARS"],
+    "GET_MODULE_HANDLE_EX_FLAG_PIN": ["GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT"],
+    "GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT": ["GET_MODULE_HANDLE_EX_FLAG_PIN"],
+}
+
+# The arithmetic, shift and bitwise operators, each with the one it becomes.
+BINARY_OPERATORS = {
+    "+": ("arith", "-"), "-": ("arith", "+"), "*": ("arith", "/"), "/": ("arith", "*"), "%": ("arith", "/"),
+    "+=": ("arith", "-="), "-=": ("arith", "+="), "*=": ("arith", "/="), "/=": ("arith", "*="),
+    "%=": ("arith", "/="),
+    "<<": ("shift", ">>"), ">>": ("shift", "<<"), "<<=": ("shift", ">>="), ">>=": ("shift", "<<="),
+    "&": ("bitwise", "|"), "|": ("bitwise", "&"), "^": ("bitwise", "|"),
+    "&=": ("bitwise", "|="), "|=": ("bitwise", "&="), "^=": ("bitwise", "|="),
+}
+ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
+# Words that may begin an operand although they are keywords.
+OPERAND_WORDS = {"this", "sizeof", "true", "false", "nullptr", "alignof", "noexcept"} | CASTS
+# Keywords that may stand in a declaration's type or before it.
+TYPE_WORDS = {"const", "unsigned", "signed", "struct", "class", "enum", "typename", "char", "int", "long", "short",
+              "bool", "void", "auto", "volatile", "static", "constexpr", "wchar_t", "double", "float", "inline",
+              "virtual", "explicit", "friend", "mutable", "typedef", "extern"}
+changed_character = mutants_resources.changed_character
+first_unit = mutants_resources.first_unit
+
+
+def _literal_parts(text):
+    """(prefix, quote, body) of a string or character literal token; None for a raw string."""
+    quote_at = min(i for i in (text.find('"'), text.find("'")) if i >= 0)
+    prefix, quote = text[:quote_at], text[quote_at]
+    if prefix.endswith("R"):
+        return None
+    body = text[quote_at + 1:-1] if len(text) > quote_at + 1 and text[-1] == quote else text[quote_at + 1:]
+    return prefix, quote, body
+
+
+def _operand_end(t, src, i):
+    if t.kind in ("number", "string"):
+        return True
+    if t.kind == "ident":
+        return t.text not in KEYWORDS or t.text in ("this", "true", "false", "nullptr")
+    return t.text in (")", "]") or (t.text == ">" and i in src.template)
+
+
+def _operand_start(t):
+    if t.kind in ("number", "string"):
+        return True
+    if t.kind == "ident":
+        return t.text not in KEYWORDS or t.text in OPERAND_WORDS
+    return t.text in ("(", "!", "~", "-", "+", "*", "&", "::")
+
+
+def _looks_like_declaration(src, i):
+    """A "*" or "&" at token i that declares a pointer or reference (`DWORD* size = ...`,
+    `const Entry& e`) rather than multiplying or masking: a type name right after the start of a
+    statement or parameter, and a declarator name after the operator."""
+    toks = src.tokens
+    k = i + 1
+    while k < len(toks) and toks[k].text in ("*", "&", "const"):
+        k += 1
+    nxt = toks[k] if k < len(toks) else None
+    if _statement_words(src, i) & {"typedef", "using", "extern"}:
+        return True
+    if nxt is not None and k > i + 1 and nxt.text in (")", ",", ">"):
+        return True  # an abstract declarator: `ITypeLib**)`
+    if nxt is None or nxt.kind != "ident" or nxt.text in KEYWORDS:
+        return False
+    j = i - 1
+    while j >= 0:
+        t = toks[j]
+        if t.text == ">" and j in src.template:
+            depth = 0
+            while j >= 0:
+                if toks[j].text == ">" and j in src.template:
+                    depth += 1
+                elif toks[j].text == "<" and j in src.template:
+                    depth -= 1
+                    if depth == 0:
+                        break
+                j -= 1
+            j -= 1
+            continue
+        if t.kind == "ident" and (t.text not in KEYWORDS or t.text in TYPE_WORDS):
+            j -= 1
+            continue
+        if t.text == "::":
+            j -= 1
+            continue
+        break
+    if j == i - 1:
+        return False
+    before = toks[j].text if j >= 0 else ";"
+    if before in (";", "{", "}", ":"):
+        return True
+    if before in ("(", ","):
+        # A parameter list (or a for statement's declaration), not the arguments of a call:
+        # the name after the operator is followed by what ends a declarator.
+        after = toks[k + 1].text if k + 1 < len(toks) else ""
+        return src.function_of[i] is None or after in ("=", ",", ")", "[", ":") and toks[j - 1].text in ("for", "]")
+    return False
+
+
+def _statement_words(src, i):
+    """The words before token i in its statement (back to the last ";", "{" or "}")."""
+    toks = src.tokens
+    words = set()
+    j = i - 1
+    while j >= 0 and toks[j].text not in (";", "{", "}"):
+        if toks[j].kind == "ident":
+            words.add(toks[j].text)
+        j -= 1
+    return words
+
+
+def _closes_condition(src, i):
+    """Whether token i is the ")" that ends the condition of an if, while, for or switch."""
+    toks = src.tokens
+    return toks[i].text == ")" and i in src.match and src.match[i] > 0 and \
+        toks[src.match[i] - 1].text in ("if", "while", "for", "switch")
+
+
+def _assignment_end(src, i):
+    """The index of the ";" ending the assignment statement that starts at token i
+    (`*out = nullptr;`, `count_ += n;`, `a.b[i] = c;`, `*key.put() = k;`), or None."""
+    toks = src.tokens
+    j = i
+    while j < len(toks) and toks[j].text in ("*", "("):
+        j += 1
+    walked = _access_path_end(src, j)
+    if walked is None:
+        return None
+    j = walked[0]
+    while j < len(toks) and toks[j].text == ")":
+        j += 1
+    if j >= len(toks) or toks[j].text not in ASSIGNMENTS or j == i:
+        return None
+    depth = 0
+    while j < len(toks):
+        t = toks[j]
+        if t.text in ("(", "[", "{"):
+            depth += 1
+        elif t.text in (")", "]", "}"):
+            depth -= 1
+            if depth < 0:
+                return None
+        elif t.text == ";" and depth == 0:
+            return j
+        j += 1
+    return None
+
+
+def _later_operators(src, skip):
+    toks = src.tokens
+    raw = []
+    # Combinations of named constants ("KEY_READ | KEY_WRITE") and their parts.
+    combined_parts = set()
+    for i, t in enumerate(toks):
+        if t.kind != "ident" or t.text not in NAME_NEIGHBOURS or i in combined_parts or skip(i):
+            continue
+        j = i
+        while j + 2 < len(toks) and toks[j + 1].text == "|" and toks[j + 2].text in NAME_NEIGHBOURS:
+            j += 2
+        if j > i:
+            whole = " | ".join(toks[k].text for k in range(i, j + 1, 2))
+            if whole in NAME_NEIGHBOURS:
+                for other in NAME_NEIGHBOURS[whole]:
+                    raw.append(("name", t.start, toks[j].end, other, i))
+                combined_parts.update(range(i, j + 1))
+    extern_c = {i + 1 for i, t in enumerate(toks) if t.text == "extern"}
+    for i, t in enumerate(toks):
+        if skip(i):
+            continue
+        prev = toks[i - 1] if i > 0 else None
+        nxt = toks[i + 1] if i + 1 < len(toks) else None
+        if prev is not None and prev.text == "operator":
+            continue
+        if t.kind == "ident" and t.text in NAME_NEIGHBOURS and i not in combined_parts and \
+                not (prev is not None and prev.text in ("::", ".", "->")):
+            for other in NAME_NEIGHBOURS[t.text]:
+                raw.append(("name", t.start, t.end, other, i))
+        elif t.kind == "string" and i not in extern_c:
+            parts = _literal_parts(t.text)
+            if parts is None:
+                continue
+            prefix, quote, body = parts
+            if quote == "'":
+                if body:
+                    unit = first_unit(body)
+                    raw.append(("char", t.start, t.end, prefix + quote + changed_character(unit) +
+                                body[len(unit):] + quote, i))
+                continue
+            if not body:
+                raw.append(("str", t.start, t.end, prefix + '"_"', i))
+                continue
+            unit = first_unit(body)
+            raw.append(("str", t.start, t.end, prefix + '"' + changed_character(unit) + body[len(unit):] + '"', i))
+            raw.append(("str-empty", t.start, t.end, prefix + '""', i))
+        elif t.kind == "punct" and t.text in BINARY_OPERATORS and i not in src.template and prev is not None \
+                and nxt is not None:
+            op, replacement = BINARY_OPERATORS[t.text]
+            if t.text in ASSIGNMENTS:
+                raw.append((op, t.start, t.end, replacement, i))
+            elif _operand_end(prev, src, i - 1) and _operand_start(nxt) and not _closes_condition(src, i - 1) and \
+                    not (t.text in ("*", "&") and _looks_like_declaration(src, i)):
+                raw.append((op, t.start, t.end, replacement, i))
+        elif t.kind == "punct" and t.text == "~" and nxt is not None and _operand_start(nxt) and \
+                not (prev is not None and prev.text == "::") and src.function_of[i] is not None:
+            raw.append(("bitwise", t.start, t.end, "", i))
+        if src.function_of[i] is None or i not in src.statement_start:
+            continue
+        if t.text in ("break", "return") and nxt is not None and nxt.text == ";":
+            # Not the last statement of its switch or function, where leaving it out changes nothing.
+            after = toks[i + 2] if i + 2 < len(toks) else None
+            closing = after is not None and after.text == "}" and (i + 2) in src.match
+            opened_by = src.match.get(i + 2)
+            if closing and t.text == "return" and opened_by == src.function_of[i]:
+                continue
+            if closing and t.text == "break" and opened_by is not None and opened_by > 0 and \
+                    toks[opened_by - 1].text == ")" and (opened_by - 1) in src.match and \
+                    toks[src.match[opened_by - 1] - 1].text == "switch":
+                continue
+            raw.append((t.text, t.start, nxt.end, ";", i))
+        else:
+            end = _assignment_end(src, i)
+            if end is not None:
+                raw.append(("assign", t.start, toks[end].end, ";", i))
+    return raw
+
+
 def describe(m):
-    if m.op == "call":
+    if m.shown:
+        return m.shown[0]
+    if m.op in ("rgs-item", "rc-item"):
+        lines = m.original.strip().splitlines()
+        return "remove '%s'" % (" ".join(lines[0].split()) + (" ..." if len(lines) > 1 else ""))
+    if m.op in ("call", "assign", "break", "return"):
         return "remove '%s'" % " ".join(m.original.split())
     if m.op == "not":
         return "drop '!'"
+    if m.op == "bitwise" and not m.replacement:
+        return "drop '~'"
     return "'%s' -> '%s'" % (m.original, m.replacement)
 
 
@@ -551,14 +881,16 @@ def collect(root, folders, file_filter, operators):
         for dirpath, dirnames, filenames in os.walk(base):
             dirnames.sort()
             for name in sorted(filenames):
-                if not name.endswith(SOURCE_SUFFIXES):
+                resource = os.path.splitext(name)[1] in mutants_resources.RESOURCE_KINDS
+                if not name.endswith(SOURCE_SUFFIXES) and not resource:
                     continue
                 path = os.path.relpath(os.path.join(dirpath, name), root)
                 if file_filter and not re.search(file_filter, path):
                     continue
-                with open(os.path.join(root, path), encoding="utf-8", errors="surrogateescape") as f:
+                with open(os.path.join(root, path), encoding="utf-8", errors="surrogateescape", newline="") as f:
                     text = f.read()
-                mutants.extend(find_mutants(path, text, operators))
+                mutants.extend(find_resource_mutants(path, text, operators) if resource else
+                               find_mutants(path, text, operators))
     return mutants
 
 
@@ -568,6 +900,8 @@ def apply(text, m):
 
 def mutant_line(m, text):
     """The mutant's line as it reads after the change, for the report."""
+    if m.shown:
+        return m.shown[1]
     src_line_start = text.rfind("\n", 0, m.start) + 1
     line_end = text.find("\n", m.end)
     line_end = len(text) if line_end < 0 else line_end
@@ -666,51 +1000,82 @@ def sync_tree(source, copy, excluded):
 
 
 def file_digest(path):
-    h = hashlib.sha1()
+    """The digest of a file; for a PE file (a Windows program or DLL) without the link time and
+    the checksum that follows from it, so that a program linked again from the same objects
+    counts as unchanged."""
     with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
-    return h.hexdigest()
+        data = bytearray(f.read())
+    if data[:2] == b"MZ":
+        _clear_pe_stamps(data)
+    return hashlib.sha1(data).hexdigest()
 
 
-class Worker:
-    """One scratch copy of the tree with its own native build tree."""
+def _clear_pe_stamps(data):
+    try:
+        header = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[header:header + 4] != b"PE\0\0":
+            return
+        sections, optional_size = struct.unpack_from("<H", data, header + 6)[0], \
+            struct.unpack_from("<H", data, header + 20)[0]
+        data[header + 8:header + 12] = b"\0" * 4  # TimeDateStamp
+        optional = header + 24
+        data[optional + 64:optional + 68] = b"\0" * 4  # CheckSum
+        directories = optional + (96 if struct.unpack_from("<H", data, optional)[0] == 0x10B else 112)
+        export_rva = struct.unpack_from("<I", data, directories)[0]
+        table = optional + optional_size
+        for k in range(sections):
+            entry = table + 40 * k
+            size, rva, _, raw = struct.unpack_from("<IIII", data, entry + 8)
+            if export_rva and rva <= export_rva < rva + size:
+                stamp = raw + export_rva - rva + 4
+                data[stamp:stamp + 4] = b"\0" * 4  # the export directory's TimeDateStamp
+    except struct.error:
+        pass
 
-    def __init__(self, root, index, tree, options):
-        self.index = index
-        self.tree = tree
-        self.root = os.path.join(root, "w%d" % index)
-        name = "mutants-" + options.sanitize.replace(",", "-") if options.sanitize else "mutants"
-        self.build = os.path.join(self.root, "build", name)
-        self.tmp = os.path.join(self.root, "build", "tmp")
-        self.options = options
-        self.env = dict(os.environ, TMPDIR=self.tmp)
-        self.env.pop("GTEST_FILTER", None)
 
-    def prepare(self, build_jobs):
-        excluded = {"build", ".git", os.path.realpath(os.path.dirname(self.root))}
-        sync_tree(self.tree, self.root, excluded)
-        os.makedirs(self.tmp, exist_ok=True)
-        # The suite's optimisation without debug information, which only slows the links; the
-        # gold linker where it is installed, for the same reason.
-        cfg = ["cmake", "-S", self.root, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-               "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG", "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"]
-        if self.options.linker:
-            cfg.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=%s" % self.options.linker)
-        if self.options.sanitize:
-            # As the suite's sanitizer run builds it.
-            cfg += ["-DCMAKE_C_COMPILER=clang", "-DCMAKE_CXX_COMPILER=clang++", "-DZAV_SANITIZE=" + self.options.sanitize]
+def identifiers_in(folder):
+    """Every identifier in the C and C++ headers beneath `folder`."""
+    names = set()
+    for dirpath, _, filenames in os.walk(folder):
+        for name in filenames:
+            if name.endswith((".h", ".hpp")):
+                with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
+                    names.update(IDENT_RE.findall(f.read()))
+    return names
+
+
+class BuildTree:
+    """One CMake build tree of a worker's copy: how to configure it, its tests and which inputs
+    they depend on."""
+
+    def __init__(self, worker, name, cmake_args, nm="nm", has_tests=True):
+        self.worker = worker
+        self.root = worker.root
+        self.build = os.path.join(worker.root, "build", name)
+        self.cmake_args = cmake_args
+        self.nm = nm
+        self.has_tests = has_tests
+        self.env = worker.env
+        self.options = worker.options
+        self.timings = {}
+
+    def configure_and_build(self, build_jobs):
+        cfg = ["cmake", "-S", self.root, "-B", self.build, "-G", "Ninja", *self.cmake_args]
         rc, out = run(cfg, env=self.env)
         if rc != 0:
             raise RuntimeError("configuring %s failed:\n%s" % (self.build, out[-3000:]))
         rc, out = run(["ninja", "-C", self.build, "-j", str(build_jobs)], env=self.env)
         if rc != 0:
             raise RuntimeError("the unchanged tree does not build in %s:\n%s" % (self.build, out[-3000:]))
+
+    def run_baseline(self, limit):
         rc, out = run(["ctest", "--test-dir", self.build, "-j", "1", "--timeout", str(self.options.timeout)],
-                      env=self.env, timeout=self.options.timeout * 20)
+                      env=self.env, timeout=limit)
         if rc != 0:
             raise RuntimeError("the unchanged tree's tests fail in %s:\n%s" % (self.build, out[-3000:]))
-        self._read_graph()
+        # ctest's lines "<n>/<m> Test #<k>: <name> .....   Passed    0.65 sec"
+        for name, seconds in re.findall(r"Test\s+#\d+: (\S+) \.*\s+Passed\s+([0-9.]+) sec", out):
+            self.timings[name] = float(seconds)
 
     def _ninja(self, *args):
         rc, out = run(["ninja", "-C", self.build, *args], env=self.env)
@@ -719,8 +1084,8 @@ class Worker:
         return out
 
     def _query(self, target):
-        """Explicit and implicit inputs of a ninja target."""
-        explicit, implicit = [], []
+        """Explicit and implicit inputs, and the outputs, of a ninja node."""
+        explicit, implicit, outputs = [], [], []
         section = None
         for line in self._ninja("-t", "query", target).splitlines():
             stripped = line.strip()
@@ -728,37 +1093,66 @@ class Worker:
                 section = "input"
                 continue
             if stripped.startswith("outputs:"):
-                section = None
+                section = "outputs"
                 continue
-            if section != "input" or not stripped:
+            if not stripped or stripped.endswith(":") and not line.startswith(" "):
                 continue
-            if stripped.startswith("|| "):
+            if section == "outputs":
+                outputs.append(stripped)
+                continue
+            if section != "input" or stripped.startswith("|| "):
                 continue
             if stripped.startswith("| "):
                 implicit.append(stripped[2:])
             else:
                 explicit.append(stripped)
-        return explicit, implicit
+        return explicit, implicit, outputs
 
-    def _read_graph(self):
-        """Which test program links which object, and which sources each object was built from."""
-        rc, out = run(["ctest", "--test-dir", self.build, "--show-only=json-v1"], env=self.env)
-        tests = json.loads(out[out.find("{"):])["tests"]
-        self.tests = {}  # test name -> executable (relative to the build tree) or None
-        for test in tests:
-            command = test.get("command") or []
-            exe = os.path.relpath(command[0], self.build) if command else None
-            if exe and (exe.startswith("..") or not os.path.isfile(os.path.join(self.build, exe))):
-                exe = None
-            self.tests[test["name"]] = exe
+    def read_graph(self):
+        """Which test runs which programs of the tree, which objects each program links, which
+        sources each object was built from, and which files of the tree each test names (in its
+        command, or inside its programs, as the tests name the compiled resources)."""
         self.exe_objects = {}
+        self.tests = {}  # test name -> the programs of this tree that it runs
+        self.named = {}  # test name -> the paths in the scratch copy that its command and programs name
+        self.setups = {}  # test name -> the fixtures it sets up
+        if self.has_tests:
+            rc, out = run(["ctest", "--test-dir", self.build, "--show-only=json-v1"], env=self.env)
+            named_in = {}
+            path_re = re.compile(re.escape(self.root.encode()) + rb"[^\0\s\"';]*")
+            for test in json.loads(out[out.find("{"):])["tests"]:
+                command = test.get("command") or []
+                exes = set()
+                named = set()
+                for arg in command:
+                    path = arg.split("=", 1)[1] if arg.startswith("-D") and "=" in arg else arg
+                    if path.startswith("Z:\\"):
+                        path = path[2:].replace("\\", "/")
+                    if not os.path.isabs(path):
+                        continue
+                    named.add(os.path.normpath(path))
+                    rel = os.path.relpath(path, self.build)
+                    if not rel.startswith("..") and os.path.isfile(path) and \
+                            (path.endswith((".exe", ".dll")) or os.access(path, os.X_OK)):
+                        exes.add(rel)
+                for exe in exes:
+                    if exe not in named_in:
+                        with open(os.path.join(self.build, exe), "rb") as f:
+                            named_in[exe] = {os.path.normpath(p.decode(errors="replace"))
+                                             for p in path_re.findall(f.read())}
+                    named |= named_in[exe]
+                self.tests[test["name"]] = exes
+                self.named[test["name"]] = named
+                for prop in test.get("properties", []):
+                    if prop["name"] == "FIXTURES_SETUP":
+                        self.setups[test["name"]] = prop["value"]
         archives = {}
-        for exe in sorted({e for e in self.tests.values() if e}):
-            explicit, implicit = self._query(exe)
-            objects = {p for p in explicit if p.endswith(".o")}
+        for exe in sorted({e for exes in self.tests.values() for e in exes}):
+            explicit, implicit, _ = self._query(exe)
+            objects = {p for p in explicit if p.endswith((".o", ".obj"))}
             for lib in [p for p in explicit + implicit if p.endswith(".a")]:
                 if lib not in archives:
-                    archives[lib] = [p for p in self._query(lib)[0] if p.endswith(".o")]
+                    archives[lib] = [p for p in self._query(lib)[0] if p.endswith((".o", ".obj"))]
                 objects.update(self._linked_members(exe, archives[lib]))
             self.exe_objects[exe] = objects
         # Sources of each object, from the compiler's dependency records.
@@ -771,7 +1165,7 @@ class Worker:
             if not line.startswith(" ") and ":" in line:
                 current = line.split(":", 1)[0]
                 continue
-            if current and current.endswith(".o"):
+            if current and current.endswith((".o", ".obj")):
                 path = os.path.normpath(os.path.join(self.build, line.strip()))
                 rel = os.path.relpath(path, self.root)
                 if not rel.startswith(".."):
@@ -780,10 +1174,23 @@ class Worker:
         for obj, sources in self.object_sources.items():
             for s in sources:
                 self.source_objects[s].add(obj)
+        self.data_outputs = {}
         self.baseline = {exe: file_digest(os.path.join(self.build, exe)) for exe in self.exe_objects}
+        self.products = self._product_files()
+        self.product_baseline = {p: file_digest(os.path.join(self.build, p)) for p in self.products}
+
+    def _product_files(self):
+        """The programs and libraries the tree links, for a tree whose outputs other tests use."""
+        found = []
+        for dirpath, dirnames, filenames in os.walk(self.build):
+            dirnames[:] = [d for d in dirnames if d not in ("CMakeFiles", "wine", "Testing")]
+            for name in filenames:
+                if name.endswith((".dll", ".exe", ".res", ".tlb")):
+                    found.append(os.path.relpath(os.path.join(dirpath, name), self.build))
+        return sorted(found)
 
     def _symbols(self, path, strong_only):
-        rc, out = run(["nm", "--defined-only", path], env=self.env)
+        rc, out = run([self.nm, "--defined-only", path], env=self.env)
         symbols = set()
         for line in out.splitlines():
             parts = line.split()
@@ -795,60 +1202,223 @@ class Worker:
             symbols.add(name)
         return symbols
 
-    _object_symbols = {}
-
     def _linked_members(self, exe, members):
         """The members of a static library that the linker took into `exe`: those whose strong
         symbols the program defines. A member without any is counted as taken."""
         defined = self._symbols(os.path.join(self.build, exe), strong_only=False)
         linked = set()
         for obj in members:
-            if obj not in self._object_symbols:
-                self._object_symbols[obj] = self._symbols(os.path.join(self.build, obj), strong_only=True)
-            strong = self._object_symbols[obj]
+            if obj not in self.worker.object_symbols:
+                self.worker.object_symbols[obj] = self._symbols(os.path.join(self.build, obj), strong_only=True)
+            strong = self.worker.object_symbols[obj]
             if not strong or strong & defined:
                 linked.add(obj)
         return linked
 
+    def outputs_of(self, path):
+        """What the build makes from a file that is no compiler's source (a resource script, the
+        registry script, a dialog template): the outputs that name it as an input."""
+        if path not in self.data_outputs:
+            outputs = []
+            for node in (os.path.join(self.root, path), path):
+                try:
+                    outputs = [o for o in self._query(node)[2] if not o.endswith((".o", ".obj"))]
+                except RuntimeError:
+                    continue
+                if outputs:
+                    break
+            self.data_outputs[path] = outputs
+        return self.data_outputs[path]
+
     def affected(self, path):
-        """The objects built from `path` and the test programs that link any of them."""
+        """The objects built from `path`, the other outputs made from it, and the test programs
+        that link any of the objects."""
         objects = self.source_objects.get(path, set())
         exes = {exe for exe, linked in self.exe_objects.items() if linked & objects}
-        return objects, exes
+        return objects, self.outputs_of(path) if not objects else [], exes
 
-    def try_mutant(self, m, original):
-        objects, exes = self.affected(m.path)
-        if not objects:
-            return "not built", "", []
-        target = os.path.join(self.root, m.path)
-        with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
-            f.write(apply(original, m))
-        try:
-            rc, out = run(["ninja", "-C", self.build, "-j", "1", *sorted(objects), *sorted(exes)], env=self.env,
-                          timeout=max(600, self.options.timeout))
-            if rc != 0:
-                return "does not compile", "", []
-            changed = [exe for exe in sorted(exes)
-                       if file_digest(os.path.join(self.build, exe)) != self.baseline[exe]]
-            names = [name for name, exe in self.tests.items() if exe in changed]
-            if not names:
-                return "survived", "same code", []
-            pattern = "^(%s)$" % "|".join(re.escape(n) for n in names)
-            rc, out = run(["ctest", "--test-dir", self.build, "-R", pattern, "--stop-on-failure", "-j", "1",
-                           "--timeout", str(self.options.timeout)], env=self.env, timeout=self.options.timeout + 10)
+    def readers(self, files=(), folder=None):
+        """The tests that name one of these files, or anything in the folder."""
+        files = {os.path.normpath(f) for f in files}
+        folder = os.path.normpath(folder) if folder else None
+        return {name for name, named in self.named.items()
+                if named & files or folder and any(n == folder or n.startswith(folder + os.sep) for n in named)}
+
+    def run_tests(self, names, limit):
+        """Runs the named tests, the quick ones first, then the slow ones side by side; returns
+        (status, note). A fixture's setup that names nothing of the change is not run again: what
+        it made for the unchanged tree's run is still there."""
+        quick = sorted(n for n in names if self.timings.get(n, 0) < 5)
+        slow = sorted(n for n in names if n not in quick)
+        kept = sorted({f for setup, fixtures in self.setups.items() if setup not in names for f in fixtures})
+        for group, jobs in ((quick, 1), (slow, min(4, len(slow)))):
+            if not group:
+                continue
+            pattern = "^(%s)$" % "|".join(re.escape(n) for n in group)
+            budget = limit + 3 * sum(self.timings.get(n, 1) for n in group)
+            command = ["ctest", "--test-dir", self.build, "-R", pattern, "--stop-on-failure", "-j", str(jobs),
+                       "--timeout", str(int(budget))]
+            if kept:
+                command += ["--fixture-exclude-setup", "^(%s)$" % "|".join(re.escape(f) for f in kept)]
+            rc, out = run(command, env=self.env, timeout=budget + 10)
             if rc is None:
-                return "caught", "time limit", names
+                return "caught", "time limit"
             if rc == 0:
-                return "survived", "", names
+                continue
             # ctest's closing list: "<number> - <test> (<Failed|Timeout|SEGFAULT|...>)".
             failed = re.findall(r"^\s*\d+ - (\S+) \((.*)\)\s*$", out, re.M)
             if any(reason == "Timeout" for _, reason in failed):
-                return "caught", "time limit: " + ", ".join(n for n, r in failed if r == "Timeout"), names
-            return "caught", ", ".join("%s %s" % (n, r.lower()) for n, r in failed) or "ctest %d" % rc, names
+                return "caught", "time limit: " + ", ".join(n for n, r in failed if r == "Timeout")
+            return "caught", ", ".join("%s %s" % (n, r.lower()) for n, r in failed) or "ctest %d" % rc
+        return "survived", ""
+
+
+class Worker:
+    """One scratch copy of the tree with its build trees: the native one (plain or with
+    sanitizers), or for the look under Wine the DLL's tree and the Windows tests' tree."""
+
+    def __init__(self, root, index, tree, options):
+        self.index = index
+        self.tree = tree
+        self.root = os.path.join(root, "w%d" % index)
+        self.tmp = os.path.join(self.root, "build", "tmp")
+        self.options = options
+        self.env = dict(os.environ, TMPDIR=self.tmp)
+        self.env.pop("GTEST_FILTER", None)
+        self.object_symbols = {}
+        self.wine_started = False
+        # The suite's optimisation without debug information, which only slows the links.
+        optimised = ["-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG",
+                     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"]
+        if options.wine:
+            self.product = BuildTree(self, "mutants-win", ["-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-win32.cmake",
+                                                           "-DZAV_ROLE=product"], has_tests=False)
+            self.tests = BuildTree(self, "mutants-wintest", [
+                "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake", "-DZAV_ROLE=tests",
+                "-DZAV_PRODUCT_DIR=" + self.product.build], nm="i686-w64-mingw32-nm")
+            return
+        name = "mutants-" + options.sanitize.replace(",", "-") if options.sanitize else "mutants"
+        cfg = list(optimised)
+        if options.linker:
+            # The gold linker where it is installed, for the same reason.
+            cfg.append("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=%s" % options.linker)
+        if options.sanitize:
+            # As the suite's sanitizer run builds it.
+            cfg += ["-DCMAKE_C_COMPILER=clang", "-DCMAKE_CXX_COMPILER=clang++", "-DZAV_SANITIZE=" + options.sanitize]
+        self.product = None
+        self.tests = BuildTree(self, name, cfg)
+
+    def prepare(self, build_jobs):
+        excluded = {"build", ".git", os.path.realpath(os.path.dirname(self.root))}
+        sync_tree(self.tree, self.root, excluded)
+        os.makedirs(self.tmp, exist_ok=True)
+        self.layer_names = identifiers_in(os.path.join(self.root, "platform"))
+        if self.product:
+            self.product.configure_and_build(build_jobs)
+            self.product.read_graph()
+        self.tests.configure_and_build(build_jobs)
+        if self.options.wine:
+            self.start_wine()
+        self.tests.run_baseline(limit=self.options.timeout * 20 if not self.options.wine else 3600)
+        self.tests.read_graph()
+        if self.options.wine:
+            self.save_registry()
+
+    def start_wine(self):
+        """The Windows tests' own Wine prefix and its server, which stays up between the mutants'
+        test runs (each is ended with its session; the server is not in one of them)."""
+        script = os.path.join(self.root, "tools", "wine-prefix.sh")
+        result = subprocess.run(["bash", script, self.tests.build], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        self.wine_started = True
+        if result.returncode != 0:
+            raise RuntimeError("the Wine prefix of %s failed:\n%s" % (self.tests.build,
+                                                                      result.stdout.decode(errors="replace")[-2000:]))
+
+    def stop_wine(self):
+        if self.wine_started:
+            script = os.path.join(self.root, "tools", "wine-prefix.sh")
+            subprocess.run(["bash", script, self.tests.build, "--stop"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The server writes the registry out as it ends.
+            subprocess.run(["wineserver", "-w"], env=dict(self.env, WINEPREFIX=self.prefix),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wine_started = False
+
+    REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
+
+    @property
+    def prefix(self):
+        return os.path.join(self.tests.build, "wine")
+
+    def save_registry(self):
+        """The prefix's registry as the unchanged tree's tests leave it. A test that fails can
+        leave its keys behind (it stops before it cleans up), and the next mutant's tests would
+        find them: after a caught mutant the registry is put back."""
+        self.stop_wine()
+        self.saved_registry = {}
+        for name in self.REGISTRY_FILES:
+            path = os.path.join(self.prefix, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    self.saved_registry[name] = f.read()
+        self.start_wine()
+
+    def restore_registry(self):
+        self.stop_wine()
+        for name, data in self.saved_registry.items():
+            with open(os.path.join(self.prefix, name), "wb") as f:
+                f.write(data)
+        self.start_wine()
+
+    def try_mutant(self, m, original):
+        tree = self.tests
+        objects, data, exes = tree.affected(m.path)
+        product_changes = self.product is not None and (self.product.source_objects.get(m.path) or
+                                                        self.product.outputs_of(m.path))
+        if not objects and not data and not product_changes:
+            return "not built", "", []
+        if self.product is None and m.op == "name":
+            missing = set(IDENT_RE.findall(m.replacement)) - set(IDENT_RE.findall(m.original)) - self.layer_names
+            if missing:
+                return "not built", "not in the native layer: " + ", ".join(sorted(missing)), []
+        target = os.path.join(self.root, m.path)
+        with open(target, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
+            f.write(apply(original, m))
+        try:
+            changed_products = []
+            if product_changes:
+                # The whole product tree: the DLL and whatever else links the changed code.
+                rc, out = run(["ninja", "-C", self.product.build, "-j", "1"], env=self.env,
+                              timeout=max(600, self.options.timeout))
+                if rc != 0:
+                    return "does not compile", "", []
+                changed_products = [p for p in self.product.products
+                                    if file_digest(os.path.join(self.product.build, p)) !=
+                                    self.product.product_baseline[p]]
+            targets = sorted(objects) + sorted(data) + sorted(exes)
+            if targets:
+                rc, out = run(["ninja", "-C", tree.build, "-j", "1", *targets], env=self.env,
+                              timeout=max(600, self.options.timeout))
+                if rc != 0:
+                    return "does not compile", "", []
+            changed = [exe for exe in sorted(exes) if file_digest(os.path.join(tree.build, exe)) != tree.baseline[exe]]
+            names = {name for name, used in tree.tests.items() if used & set(changed)}
+            changed_data = [d for d in data if d not in tree.product_baseline or
+                            file_digest(os.path.join(tree.build, d)) != tree.product_baseline[d]]
+            names |= tree.readers(files=[os.path.join(tree.build, d) for d in changed_data])
+            if changed_products:
+                names |= tree.readers(folder=self.product.build)
+            if not names:
+                return "survived", "same code", []
+            status, note = tree.run_tests(names, self.options.timeout)
+            if status == "caught" and self.options.wine:
+                self.restore_registry()
+            return status, note, sorted(names)
         finally:
             # The file is put back at once; its objects are rebuilt by the next build that needs
             # them (the next mutant of the same file, as a rule).
-            with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
+            with open(target, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
                 f.write(original)
 
 
@@ -887,9 +1457,16 @@ def main():
     parser.add_argument("--sanitize", metavar="LIST", default="",
                         help="build the scratch trees with clang and these sanitizers, as the suite's sanitizer "
                              "run does (e.g. address,undefined): a second look at the survivors of a plain run")
+    parser.add_argument("--wine", action="store_true",
+                        help="build each mutant into the real DLL and the Windows tests (build/win and "
+                             "build/wintest of the scratch copies, each worker with its own Wine prefix) and run "
+                             "the Wine suite's tests that use the change: a second look at the survivors of a "
+                             "native run and at what the native build does not compile")
     parser.add_argument("--linker", default="gold" if shutil.which("ld.gold") else "",
                         help="linker for -fuse-ld (default: gold when installed)")
     options = parser.parse_args()
+    if options.wine and options.sanitize:
+        parser.error("--wine and --sanitize are two different looks: give one of them")
 
     tree = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     folders = [f for f in options.folders.split(",") if f]
@@ -907,7 +1484,7 @@ def main():
                          key=lambda m: (m.path, m.start, m.op, m.replacement))
     texts = {}
     for path in {m.path for m in mutants}:
-        with open(os.path.join(tree, path), encoding="utf-8", errors="surrogateescape") as f:
+        with open(os.path.join(tree, path), encoding="utf-8", errors="surrogateescape", newline="") as f:
             texts[path] = f.read()
 
     if options.list:
@@ -946,6 +1523,14 @@ def main():
         except Exception as e:  # reported below, the run stops
             errors.append(str(e))
 
+    try:
+        return run_all(workers, mutants, texts, options, jobs, started, prepare, errors)
+    finally:
+        for w in workers:
+            w.stop_wine()
+
+
+def run_all(workers, mutants, texts, options, jobs, started, prepare, errors):
     threads = [threading.Thread(target=prepare, args=(w,)) for w in workers]
     for t in threads:
         t.start()
@@ -1012,12 +1597,16 @@ def main():
     survivors = sorted((m for m, status, _ in results if status == "survived"),
                        key=lambda m: (m.path, m.line, m.start, m.op, m.replacement))
     if options.survivors:
+        # With the mutants that this build does not make, which a look under Wine can judge.
+        unjudged = [m for m, status, _ in results if status == "not built"]
+        notes = {m.id: (status, note) for m, status, note in results}
         with open(options.survivors, "w", encoding="utf-8") as f:
-            for m in survivors:
-                note = next(n for mm, s, n in results if mm is m)
+            for m in sorted(survivors + unjudged, key=lambda m: (m.path, m.line, m.start, m.op, m.replacement)):
+                status, note = notes[m.id]
+                mark = "  (same code)" if note == "same code" else "  (not built%s)" % (
+                    ": " + note if note else "") if status == "not built" else ""
                 f.write("%s  %s:%d  %s  %s  | %s%s\n" % (m.id, m.path, m.line, m.op, describe(m),
-                                                        mutant_line(m, texts[m.path]),
-                                                        "  (same code)" if note == "same code" else ""))
+                                                        mutant_line(m, texts[m.path]), mark))
     if options.known:
         listed = known_ids(options.known)
         ran = {m.id for m, _, _ in results}
@@ -1032,10 +1621,18 @@ def main():
     elapsed = finished - prepared
     rate = len(results) / (elapsed / 60) if elapsed > 0 else 0.0
     print("mutants %d: caught %d (%d at the time limit), survived %d (%d with unchanged test programs), "
-          "does not compile %d, not built natively %d%s; %s at --jobs %d, %.0f mutants/minute, preparation %s"
+          "does not compile %d, not built %s %d%s; %s at --jobs %d, %.0f mutants/minute, preparation %s"
           % (len(results), counts["caught"], timed_out, counts["survived"], same_code, counts["does not compile"],
-             counts["not built"], ", errors %d" % counts["error"] if counts["error"] else "", minutes(elapsed), jobs,
+             "for Windows" if options.wine else "natively", counts["not built"],
+             ", errors %d" % counts["error"] if counts["error"] else "", minutes(elapsed), jobs,
              rate, minutes(prepared - started)), flush=True)
+    by_op = collections.defaultdict(collections.Counter)
+    for m, status, _ in results:
+        by_op[m.op][status] += 1
+    print("by operator: " + "; ".join(
+        "%s %d (survived %d%s)" % (op, sum(by_op[op].values()), by_op[op]["survived"],
+                                   ", not built %d" % by_op[op]["not built"] if by_op[op]["not built"] else "")
+        for op in OPERATORS if by_op[op]), flush=True)
     return 1 if counts["error"] else 0
 
 
