@@ -1,7 +1,8 @@
 # Builds ZAVAbout.msi from a fresh capture of the DLL's own registration, so that the package
 # always holds what DllRegisterServer writes.
 #   cmake -DSOURCE_DIR=<checkout> -DDLL=<ZAVAbout.dll> -DCAPTURE=<ZAVRegCapture.exe> -DOUTPUT_DIR=<dir>
-#         [-DWINE_PREFIX=<a running prefix for the capture>] -P BuildMsi.cmake
+#         [-DWINE_PREFIX=<a running prefix for the capture> -DWINE_ARCH=win32|win64 -DWINE=<loader>]
+#         -P BuildMsi.cmake
 # Without WINE_PREFIX the capture runs in OUTPUT_DIR/wine, made on the first build and stopped
 # after the capture.
 # OUTPUT_DIR receives ZAVAbout.dll, the fragment ZAVAbout.fragment.wxs beside it (wixl finds a
@@ -12,6 +13,12 @@ foreach(variable SOURCE_DIR DLL CAPTURE OUTPUT_DIR)
   endif()
 endforeach()
 find_program(WIXL wixl REQUIRED)
+if(NOT WINE_ARCH)
+  set(WINE_ARCH win32)
+endif()
+if(NOT WINE)
+  set(WINE wine)
+endif()
 
 # The file version of the version block: VS_FIXEDFILEINFO starts with the signature FEEF04BD,
 # followed by the structure version and the two halves of the file version, all little-endian.
@@ -49,8 +56,8 @@ if(NOT WINE_PREFIX)
   endif()
 endif()
 string(REPLACE "/" "\\" dll_windows "Z:${OUTPUT_DIR}/ZAVAbout.dll")
-execute_process(COMMAND env WINEPREFIX=${WINE_PREFIX} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-                        wine ${CAPTURE} --format wix ${dll_windows}
+execute_process(COMMAND env WINEPREFIX=${WINE_PREFIX} WINEARCH=${WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+                        ${WINE} ${CAPTURE} --format wix ${dll_windows}
                 OUTPUT_FILE ${OUTPUT_DIR}/ZAVAbout.fragment.wxs ERROR_VARIABLE capture_error RESULT_VARIABLE rc)
 if(own_prefix)
   execute_process(COMMAND ${SOURCE_DIR}/tools/wine-prefix.sh ${OUTPUT_DIR} --stop)

@@ -37,6 +37,9 @@ done
 echo "== Windows build (ZAVAbout.dll)"
 cmake -S . -B $build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-win32.cmake -DZAV_ROLE=product >/dev/null
 cmake --build $build/win -j "$jobs"
+echo "== Windows x64 build (build/win64/ZAVAbout.dll)"
+cmake -S . -B $build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64-win32.cmake -DZAV_ROLE=product >/dev/null
+cmake --build $build/win64 -j "$jobs"
 echo "== Windows test build"
 cmake -S . -B $build/wintest -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake -DZAV_ROLE=tests \
   -DZAV_PRODUCT_DIR="$PWD/$build/win" >/dev/null

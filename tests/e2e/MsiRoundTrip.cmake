@@ -17,7 +17,8 @@ clone_prefix(installed)
 
 # The package, from a capture in the reference prefix (which a capture leaves as it was).
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -DDLL=${DLL} -DCAPTURE=${CAPTURE}
-                        -DOUTPUT_DIR=${WORK}/msi -DWINE_PREFIX=${reference} -P ${SOURCE_DIR}/installer/BuildMsi.cmake
+                        -DOUTPUT_DIR=${WORK}/msi -DWINE_PREFIX=${reference}
+                        -DWINE_ARCH=${WINE_ARCH} -DWINE=${WINE} -P ${SOURCE_DIR}/installer/BuildMsi.cmake
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   fail("BuildMsi.cmake failed: ${out} ${err}")

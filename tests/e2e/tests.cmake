@@ -2,7 +2,7 @@
 
 # The built DLL's import and export tables.
 if(WIN32)
-  find_program(ZAV_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  find_program(ZAV_OBJDUMP ${ZAV_MINGW_TARGET}-objdump REQUIRED)
   add_test(NAME dll_tables
            COMMAND ${CMAKE_COMMAND} -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DDEF=${CMAKE_SOURCE_DIR}/ZAVAbout.def
                    -DOBJDUMP=${ZAV_OBJDUMP} -P ${CMAKE_CURRENT_LIST_DIR}/CheckDllTables.cmake)
@@ -40,13 +40,14 @@ if(WIN32)
   # A client that loads nothing of OLEAUT32 itself: ole32 alone, and none of the test support.
   add_executable(LeanClient e2e/LeanClient.cpp)
   target_link_libraries(LeanClient PRIVATE ole32)
-  find_program(ZAV_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  find_program(ZAV_OBJDUMP ${ZAV_MINGW_TARGET}-objdump REQUIRED)
   string(REPLACE "/" "\\" zav_dll "${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
   string(REPLACE "/" "\\" zav_vbs "${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME regsvr32_round_trip
            COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh -DDLL=Z:${zav_dll}
                    -DCLIENT=$<TARGET_FILE:CreateThroughRegistry> -DSCRIPT=Z:${zav_vbs}
                    -DLEAN_CLIENT=$<TARGET_FILE:LeanClient> -DOBJDUMP=${ZAV_OBJDUMP}
+                   -DTYPELIB_PLATFORM=$<IF:$<STREQUAL:${ZAV_TYPELIB_PLATFORM},--win64>,win64,win32>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_round_trip
                    -P ${CMAKE_CURRENT_LIST_DIR}/Regsvr32RoundTrip.cmake)
   # It writes the class's keys and the type library's registration under HKEY_CLASSES_ROOT.
@@ -72,18 +73,19 @@ if(WIN32)
   string(REPLACE "/" "\\" zav_vbs "Z:${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME clean_prefix_template
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DPREFIXES=${zav_prefixes} -DSCRIPT=${zav_vbs}
-                   -P ${CMAKE_CURRENT_LIST_DIR}/MakeCleanPrefix.cmake)
+                   -DWINE_TREE=${CMAKE_BINARY_DIR}/wine-tree.sh -P ${CMAKE_CURRENT_LIST_DIR}/MakeCleanPrefix.cmake)
   set_tests_properties(clean_prefix_template PROPERTIES FIXTURES_SETUP zav_clean_prefix TIMEOUT 300)
 
   string(REPLACE "/" "\\" zav_no_entry_point "Z:${ZAV_PRODUCT_DIR}/standins/TEVNOTE.DLL")
+  set(zav_wine -DWINE_ARCH=${ZAV_WINE_ARCH} -DWINE=${ZAV_WINE})
   add_test(NAME registration_capture
-           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
                    -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DFIXTURE=$<TARGET_FILE:CaptureFixture>
                    -DNO_ENTRY_POINT=${zav_no_entry_point} -DSCRIPT=${zav_vbs}
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_capture
                    -P ${CMAKE_CURRENT_LIST_DIR}/RegistrationCapture.cmake)
   add_test(NAME msi_round_trip
-           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                    -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll
                    -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_round_trip

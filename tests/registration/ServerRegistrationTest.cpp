@@ -18,6 +18,7 @@
 #include "support/ClassEntries.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"
+#include "support/TypeLibRegistration.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
@@ -39,8 +40,8 @@ std::vector<std::string> TypeLibEntries(const std::string& file, const std::stri
       t + "\\1.0",
       t + "\\1.0|@=S:ZAVAbout 1.0 Type Library",
       t + "\\1.0\\0",
-      t + "\\1.0\\0\\win32",
-      t + "\\1.0\\0\\win32|@=S:" + file,
+      t + "\\1.0\\0\\" + kTypeLibPlatformKey,
+      t + "\\1.0\\0\\" + kTypeLibPlatformKey + "|@=S:" + file,
       t + "\\1.0\\FLAGS",
       t + "\\1.0\\FLAGS|@=S:0",
       t + "\\1.0\\HELPDIR",
