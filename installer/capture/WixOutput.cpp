@@ -7,9 +7,14 @@
 namespace {
 
 // Fixed, so that every build's package carries the same component; the per-user form writes
-// other keys and so is another component.
-const wchar_t kMachineComponentGuid[] = L"{6A1D4E30-85C3-4B7E-9F02-3C8D71A5B640}";
-const wchar_t kUserComponentGuid[] = L"{6A1D4E31-85C3-4B7E-9F02-3C8D71A5B640}";
+// other keys and so is another component. The x64 DLL (captured by the x64 capture, since a
+// capture runs in its DLL's bitness) is a file of its own in another folder, and its entries go
+// to the 64-bit view: its own components, marked 64-bit.
+const bool kCapturing64Bit = sizeof(void*) == 8;
+const wchar_t* const kMachineComponentGuid =
+    kCapturing64Bit ? L"{6A1D4E32-85C3-4B7E-9F02-3C8D71A5B640}" : L"{6A1D4E30-85C3-4B7E-9F02-3C8D71A5B640}";
+const wchar_t* const kUserComponentGuid =
+    kCapturing64Bit ? L"{6A1D4E33-85C3-4B7E-9F02-3C8D71A5B640}" : L"{6A1D4E31-85C3-4B7E-9F02-3C8D71A5B640}";
 
 struct RootName {
   const wchar_t* registry;
@@ -143,7 +148,8 @@ bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesSco
   xml += L"<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n  <Fragment>\n";
   xml += L"    <DirectoryRef Id=\"INSTALLDIR\">\n";
   xml += L"      <Component Id=\"" + fileId + L"\" Guid=\"" +
-         (scope == ClassesScope::kUser ? kUserComponentGuid : kMachineComponentGuid) + L"\">\n";
+         (scope == ClassesScope::kUser ? kUserComponentGuid : kMachineComponentGuid) + L"\"" +
+         (kCapturing64Bit ? L" Win64=\"yes\"" : L"") + L">\n";
   xml += L"        <File Id=\"" + fileId + L"\" Name=\"" + XmlEscaped(fileName) + L"\" Source=\"" +
          XmlEscaped(fileName) + L"\" KeyPath=\"yes\" />\n";
   for (const CapturedKey& key : tree) {

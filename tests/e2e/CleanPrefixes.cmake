@@ -96,6 +96,22 @@ function(expect_same_file what a b)
   endif()
 endfunction()
 
+# In a 64-bit Windows, Wine's 64-bit oleaut32 records the type library's interface in the 32-bit
+# view too (HKCR\Wow6432Node\Interface as the 64-bit registry editor shows it). That copy is
+# oleaut32's, not part of the DLL's registration: a capture, which describes the DLL's own view,
+# leaves it out, and an install from the capture does not write it.
+set(ZAV_OTHER_VIEW_INTERFACE "HKEY_CLASSES_ROOT\\\\Wow6432Node\\\\Interface\\\\\\{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640\\}")
+
+# Two exports of a registration hold the same, but for oleaut32's copy of the interface in the
+# other view.
+function(expect_same_registration what a b)
+  export_text(${a} "${ZAV_OTHER_VIEW_INTERFACE}" a_text)
+  export_text(${b} "${ZAV_OTHER_VIEW_INTERFACE}" b_text)
+  if(NOT a_text STREQUAL b_text)
+    fail("${what}: ${a} and ${b} differ")
+  endif()
+endfunction()
+
 # The Windows form of a path of this machine (Wine's drive Z: is /).
 function(windows_path path result)
   string(REPLACE "/" "\\" path "${path}")

@@ -143,7 +143,7 @@ in_prefix(${imported} COMMAND reg import ${WORK}/zavabout.reg)
 export_key(${imported} HKCR ${WORK}/imported-HKCR.reg)
 in_prefix(${registered} COMMAND regsvr32 /s ${dll})
 export_key(${registered} HKCR ${WORK}/registered-HKCR.reg)
-expect_same_file("HKCR after reg import of the capture and after regsvr32" ${WORK}/imported-HKCR.reg
+expect_same_registration("HKCR after reg import of the capture and after regsvr32" ${WORK}/imported-HKCR.reg
                  ${WORK}/registered-HKCR.reg)
 in_prefix(${imported} COMMAND cscript //nologo ${SCRIPT})
 if(NOT wine_output MATCHES "^IZAVExtension")

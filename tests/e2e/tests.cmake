@@ -89,6 +89,17 @@ if(WIN32)
                    -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll
                    -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_round_trip
+                   -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
                    -P ${CMAKE_CURRENT_LIST_DIR}/MsiRoundTrip.cmake)
   set_tests_properties(registration_capture msi_round_trip PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+endif()
+
+# The x86 DLL as the 32-bit library of a 64-bit Windows: registered by the 64-bit regsvr32 into the
+# 32-bit registry view (Wine only, the x86 build in a win64 prefix).
+if(WIN32 AND ZAV_WINE_ARCH STREQUAL "win64" AND ZAV_MINGW_TARGET STREQUAL "i686-w64-mingw32")
+  string(REPLACE "/" "\\" zav_dll "Z:${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
+  add_test(NAME wow64_registration
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DTREE=${CMAKE_BINARY_DIR} -DDLL=${zav_dll}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/Wow64Registration.cmake)
+  set_tests_properties(wow64_registration PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 300)
 endif()
