@@ -1,5 +1,6 @@
 # The test suite as Windows programs, run under Wine in a private prefix of this build tree.
 set(ZAV_PRODUCT_DIR "" CACHE PATH "build tree of the product build (ZAVAbout.dll)")
+set(ZAV_OTHER_PRODUCT_DIR "" CACHE PATH "product build of the other bitness (x64 for x86 tests, x86 for x64), optional")
 if(NOT ZAV_PRODUCT_DIR)
   message(FATAL_ERROR "ZAV_PRODUCT_DIR must name the product build")
 endif()

@@ -43,10 +43,10 @@ cmake -S . -B $build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64-wi
 cmake --build $build/win64 -j "$jobs"
 echo "== Windows test builds (x86; x64; x86 for a 64-bit Windows)"
 cmake -S . -B $build/wintest -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake -DZAV_ROLE=tests \
-  -DZAV_PRODUCT_DIR="$PWD/$build/win" >/dev/null
+  -DZAV_PRODUCT_DIR="$PWD/$build/win" -DZAV_OTHER_PRODUCT_DIR="$PWD/$build/win64" >/dev/null
 cmake --build $build/wintest -j "$jobs"
 cmake -S . -B $build/wintest64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64-posix.cmake -DZAV_ROLE=tests \
-  -DZAV_PRODUCT_DIR="$PWD/$build/win64" -DZAV_X86_PRODUCT_DIR="$PWD/$build/win" >/dev/null
+  -DZAV_PRODUCT_DIR="$PWD/$build/win64" -DZAV_OTHER_PRODUCT_DIR="$PWD/$build/win" >/dev/null
 cmake --build $build/wintest64 -j "$jobs"
 cmake -S . -B $build/wintest-wow64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake -DZAV_ROLE=tests \
   -DZAV_PRODUCT_DIR="$PWD/$build/win" -DZAV_WINE_ARCH=win64 >/dev/null

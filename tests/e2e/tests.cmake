@@ -77,11 +77,15 @@ if(WIN32)
   set_tests_properties(clean_prefix_template PROPERTIES FIXTURES_SETUP zav_clean_prefix TIMEOUT 300)
 
   string(REPLACE "/" "\\" zav_no_entry_point "Z:${ZAV_PRODUCT_DIR}/standins/TEVNOTE.DLL")
+  set(zav_other_dll)
+  if(ZAV_OTHER_PRODUCT_DIR)
+    string(REPLACE "/" "\\" zav_other_dll "-DOTHER_DLL=Z:${ZAV_OTHER_PRODUCT_DIR}/ZAVAbout.dll")
+  endif()
   set(zav_wine -DWINE_ARCH=${ZAV_WINE_ARCH} -DWINE=${ZAV_WINE})
   add_test(NAME registration_capture
            COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
                    -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DFIXTURE=$<TARGET_FILE:CaptureFixture>
-                   -DNO_ENTRY_POINT=${zav_no_entry_point} -DSCRIPT=${zav_vbs}
+                   -DNO_ENTRY_POINT=${zav_no_entry_point} -DSCRIPT=${zav_vbs} ${zav_other_dll}
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_capture
                    -P ${CMAKE_CURRENT_LIST_DIR}/RegistrationCapture.cmake)
   add_test(NAME msi_round_trip
