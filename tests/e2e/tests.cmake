@@ -107,3 +107,16 @@ if(WIN32 AND ZAV_WINE_ARCH STREQUAL "win64" AND ZAV_MINGW_TARGET STREQUAL "i686-
                    -P ${CMAKE_CURRENT_LIST_DIR}/Wow64Registration.cmake)
   set_tests_properties(wow64_registration PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 300)
 endif()
+
+# Both builds registered side by side in a 64-bit Windows, with a script client of each bitness
+# (Wine only, the x64 tree given the x86 build).
+if(WIN32 AND ZAV_MINGW_TARGET STREQUAL "x86_64-w64-mingw32" AND ZAV_OTHER_PRODUCT_DIR)
+  string(REPLACE "/" "\\" zav_dll64 "Z:${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
+  string(REPLACE "/" "\\" zav_dll32 "Z:${ZAV_OTHER_PRODUCT_DIR}/ZAVAbout.dll")
+  string(REPLACE "/" "\\" zav_vbs "Z:${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
+  add_test(NAME side_by_side
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DTREE=${CMAKE_BINARY_DIR} -DDLL64=${zav_dll64}
+                   -DDLL32=${zav_dll32} -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/side_by_side
+                   -P ${CMAKE_CURRENT_LIST_DIR}/SideBySide.cmake)
+  set_tests_properties(side_by_side PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 600)
+endif()

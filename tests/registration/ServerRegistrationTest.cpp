@@ -91,10 +91,31 @@ struct WideText {
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
+// The registry view of the other bitness, where there is one: the 32-bit view from a 64-bit
+// process (the native layer is one), the 64-bit view from a 32-bit process under WoW64.
+REGSAM OtherView() {
+  if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? KEY_WOW64_64KEY : 0;
+}
+
+// Removes HKCR\key (CLSID\{...} or Interface\{...}) from a view of the other bitness.
+void RemoveInView(REGSAM view, const std::string& key) {
+  size_t separator = key.find('\\');
+  HKEY parent = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.substr(0, separator).c_str(), 0, KEY_ALL_ACCESS | view, &parent) !=
+      ERROR_SUCCESS)
+    return;
+  RemoveTreeForTest(parent, key.substr(separator + 1).c_str());
+  RegCloseKey(parent);
+}
+
 void RemoveRegistration() {
   for (const std::string& key : {std::string(kZAVExtensionProgId), std::string(kZAVExtensionIndependentProgId), kClassKey, kTypeLibKey,
                                  kInterfaceKey})
     RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
+  // Wine's RegisterTypeLib records the interface in the other view of a 64-bit Windows too.
+  if (REGSAM other = OtherView()) RemoveInView(other, kInterfaceKey);
 }
 
 bool NothingRegistered() {
@@ -178,6 +199,77 @@ TEST_F(ServerRegistration, UnregisterRemovesEveryEntryAndKeepsClsid) {
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
   EXPECT_HR(DllUnregisterServer(), S_OK) << "once more, with nothing left to remove";
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+}
+
+// The default value of HKCR\name in a view, or "<missing>".
+std::string DefaultValueInView(REGSAM view, const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return "<missing>";
+  char value[MAX_PATH] = {};
+  DWORD size = sizeof(value) - 1;
+  LONG rc = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? value : "<missing>";
+}
+
+// The build of the other bitness, registered from another folder: its class and its interface in
+// its own view and its platform's path of the type library, which its DllRegisterServer leaves
+// there. Its keys in the other view go again at the end (the shared ones with the fixture's own
+// registration).
+class OtherBuildRegistered {
+ public:
+  static constexpr char kPath[] = "C:\\Other\\ZAVAbout.dll";
+  static constexpr char kLibraryId[] = "{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}";
+  explicit OtherBuildRegistered(REGSAM view) : view_(view) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), 0, nullptr, 0,
+                              KEY_WRITE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kPath), sizeof(kPath));
+    RegCloseKey(key);
+    key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kInterfaceKey + "\\TypeLib").c_str(), 0, nullptr, 0,
+                              KEY_WRITE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kLibraryId), sizeof(kLibraryId));
+    RegCloseKey(key);
+    SetStringForTest(HKEY_CLASSES_ROOT, (kTypeLibKey + "\\1.0\\0\\" + OtherPlatformKey()).c_str(), nullptr, kPath);
+  }
+  ~OtherBuildRegistered() {
+    RemoveInView(view_, kClassKey);
+    RemoveInView(view_, kInterfaceKey);
+  }
+  static std::string OtherPlatformKey() { return kTypeLibSysKind == SYS_WIN64 ? "win32" : "win64"; }
+
+ private:
+  REGSAM view_;
+};
+
+// In a 64-bit Windows the ProgID keys and TypeLib are one for both views: unregistering one
+// build leaves what the other, still registered in its view, uses, and takes only its own view's
+// class and interface keys and its own platform's path of the type library.
+TEST_F(ServerRegistration, UnregisterLeavesTheSharedKeysWhileTheOtherViewRegistersTheClass) {
+  REGSAM other = OtherView();
+  if (!other) GTEST_SKIP() << "a 32-bit Windows has one registry view";
+  OtherBuildRegistered otherBuild(other);
+  LoadedLibrary library;
+  ASSERT_HR(DllRegisterServer(), S_OK);
+  std::vector<std::string> typeLibWithoutOwnPath;
+  const std::string ownPath = kTypeLibKey + "\\1.0\\0\\" + kTypeLibPlatformKey;
+  for (const std::string& line : TypeLibDump()) {
+    if (line.compare(0, ownPath.size(), ownPath) != 0) typeLibWithoutOwnPath.push_back(line);
+  }
+  ASSERT_EQ(DefaultValueInView(other, kClassKey + "\\InprocServer32"), OtherBuildRegistered::kPath);
+
+  EXPECT_HR(DllUnregisterServer(), S_OK);
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionProgId), ZAVExtensionProgIdEntries());
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId), ZAVExtensionIndependentProgIdEntries());
+  EXPECT_EQ(TypeLibDump(), typeLibWithoutOwnPath);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) << "this view's class key goes";
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())) << "this view's interface key goes";
+  EXPECT_EQ(DefaultValueInView(other, kClassKey + "\\InprocServer32"), OtherBuildRegistered::kPath);
+  EXPECT_EQ(DefaultValueInView(other, kInterfaceKey + "\\TypeLib"), OtherBuildRegistered::kLibraryId)
+      << "the other view's interface key stays";
 }
 
 TEST_F(ServerRegistration, UnregisterIsSOkWhenNeverRegistered) {
