@@ -119,4 +119,11 @@ if(WIN32 AND ZAV_MINGW_TARGET STREQUAL "x86_64-w64-mingw32" AND ZAV_OTHER_PRODUC
                    -DDLL32=${zav_dll32} -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/side_by_side
                    -P ${CMAKE_CURRENT_LIST_DIR}/SideBySide.cmake)
   set_tests_properties(side_by_side PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 600)
+  add_test(NAME msi_side_by_side
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${CMAKE_CURRENT_BINARY_DIR}/clean_prefixes -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DDLL64=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DCAPTURE64=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DDLL32=${ZAV_OTHER_PRODUCT_DIR}/ZAVAbout.dll -DCAPTURE32=${ZAV_OTHER_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_side_by_side
+                   -DWINE_ARCH=${ZAV_WINE_ARCH} -DWINE=${ZAV_WINE} -P ${CMAKE_CURRENT_LIST_DIR}/MsiSideBySide.cmake)
+  set_tests_properties(msi_side_by_side PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
 endif()
