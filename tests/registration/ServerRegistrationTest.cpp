@@ -272,6 +272,39 @@ TEST_F(ServerRegistration, UnregisterLeavesTheSharedKeysWhileTheOtherViewRegiste
       << "the other view's interface key stays";
 }
 
+// This view's interface key goes only while it names this library: a key that another library
+// has taken over since (its TypeLib names that library) is that library's, whichever the form of
+// its TypeLib value.
+TEST_F(ServerRegistration, UnregisterBesideTheOtherViewKeepsAnInterfaceKeyThatNamesAnotherLibrary) {
+  REGSAM other = OtherView();
+  if (!other) GTEST_SKIP() << "a 32-bit Windows has one registry view";
+  struct Case {
+    const char* what;
+    DWORD type;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"another library's identifier", REG_SZ, "{00020430-0000-0000-C000-000000000046}"},
+      {"this library's identifier, but not as a string", REG_BINARY, "{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OtherBuildRegistered otherBuild(other);
+    LoadedLibrary library;
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (kInterfaceKey + "\\TypeLib").c_str(), 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, c.type, reinterpret_cast<const BYTE*>(c.value),
+                   static_cast<DWORD>(lstrlenA(c.value) + 1));
+    RegCloseKey(key);
+    EXPECT_HR(DllUnregisterServer(), S_OK);
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str()));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+    RemoveRegistration();
+  }
+}
+
 TEST_F(ServerRegistration, UnregisterIsSOkWhenNeverRegistered) {
   LoadedLibrary library;
   EXPECT_HR(DllUnregisterServer(), S_OK);
