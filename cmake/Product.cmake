@@ -8,7 +8,25 @@ add_custom_command(
   DEPENDS zavabout_res ${CMAKE_BINARY_DIR}/ZAVAbout.res
   VERBATIM)
 
-add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/DllHeap.cpp ${CMAKE_SOURCE_DIR}/ZAVAbout.def
+# zav_export_definitions(def-file out-var): the .def file for this target. The x86 one aliases each
+# plain name to its stdcall-decorated symbol; x64 has one calling convention and no decoration, so
+# there the aliases go and the names stay.
+function(zav_export_definitions def out_var)
+  if(ZAV_MINGW_TARGET STREQUAL "i686-w64-mingw32")
+    set(${out_var} ${def} PARENT_SCOPE)
+    return()
+  endif()
+  get_filename_component(name ${def} NAME)
+  file(READ ${def} text)
+  string(REGEX REPLACE "=[A-Za-z_]+@[0-9]+" "" text "${text}")
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  file(WRITE ${output} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()
+
+zav_export_definitions(${CMAKE_SOURCE_DIR}/ZAVAbout.def zav_def)
+add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/DllHeap.cpp ${zav_def}
             ${CMAKE_BINARY_DIR}/ZAVAbout.res.o)
 set_target_properties(ZAVAbout PROPERTIES PREFIX "" OUTPUT_NAME ZAVAbout)
 target_include_directories(ZAVAbout PRIVATE ${CMAKE_SOURCE_DIR})

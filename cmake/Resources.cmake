@@ -1,6 +1,6 @@
 # Resources are compiled by mingw's windres in every build: natively the layer reads the .res file,
 # the Windows DLL links the same script compiled to COFF.
-find_program(ZAV_WINDRES i686-w64-mingw32-windres REQUIRED)
+find_program(ZAV_WINDRES ${ZAV_MINGW_TARGET}-windres REQUIRED)
 
 # zav_compile_resources(target rc-file res-file [INCLUDES dirs...] [DEPENDS files...])
 function(zav_compile_resources target rc output)
@@ -23,8 +23,8 @@ endfunction()
 
 # The type library is compiled from its IDL by widl at build time; stdole2.tlb, which the IDL
 # imports, comes from Wine's Windows-side library directory.
-find_program(ZAV_WIDL i686-w64-mingw32-widl REQUIRED)
-set(ZAV_WIDL_LIBRARY_DIR /usr/lib/i386-linux-gnu/wine/i386-windows CACHE PATH "where widl finds stdole2.tlb")
+find_program(ZAV_WIDL ${ZAV_MINGW_TARGET}-widl REQUIRED)
+set(ZAV_WIDL_LIBRARY_DIR ${ZAV_WINE_WINDOWS_DIR} CACHE PATH "where widl finds stdole2.tlb")
 
 # zav_compile_typelib(idl-file tlb-file)
 function(zav_compile_typelib idl output)
@@ -32,7 +32,7 @@ function(zav_compile_typelib idl output)
   file(GLOB idl_parts ${idl_dir}/*.idl)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${ZAV_WIDL} --win32 -t -I ${idl_dir} -L ${ZAV_WIDL_LIBRARY_DIR} -o ${output} ${idl}
+    COMMAND ${ZAV_WIDL} ${ZAV_TYPELIB_PLATFORM} -t -I ${idl_dir} -L ${ZAV_WIDL_LIBRARY_DIR} -o ${output} ${idl}
     DEPENDS ${idl} ${idl_parts}
     COMMENT "widl ${idl}"
     VERBATIM)

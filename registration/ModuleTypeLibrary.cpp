@@ -2,6 +2,8 @@
 
 #include "../module/Holders.h"
 #include "../module/OleAut.h"
+#include "KeyOperations.h"
+#include "RegistryViews.h"
 
 namespace {
 
@@ -24,6 +26,32 @@ HRESULT KeepPath(LPCWSTR wide, HRESULT loaded, BSTR* path, ITypeLib** typeLib) {
   (*typeLib)->Release();
   *typeLib = nullptr;
   return E_OUTOFMEMORY;
+}
+
+// The platform subkey under which oleaut32 records the library's file.
+LPCSTR PlatformKeyName(SYSKIND sysKind) {
+  if (sysKind == SYS_WIN64) return "win64";
+  if (sysKind == SYS_WIN16) return "win16";
+  return "win32";
+}
+
+// Removes Interface\{iid} of this view when its TypeLib value names `libraryId`: an interface
+// that another library registered is not this library's to remove.
+void RemoveInterfaceKey(REFGUID interfaceId, LPCSTR libraryId) {
+  char guid[kGuidTextSize];
+  if (!GuidText(interfaceId, guid)) return;
+  char name[64];
+  wsprintfA(name, "Interface\\%s\\TypeLib", guid);
+  RegistryKey typeLibKey;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name, 0, KEY_QUERY_VALUE, typeLibKey.put()) != ERROR_SUCCESS) return;
+  char named[kGuidTextSize] = {};
+  DWORD size = sizeof(named);
+  DWORD type = REG_NONE;
+  LONG rc = RegQueryValueExA(typeLibKey.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(named), &size);
+  typeLibKey.reset();
+  if (rc != ERROR_SUCCESS || type != REG_SZ || lstrcmpiA(named, libraryId) != 0) return;
+  wsprintfA(name, "Interface\\%s", guid);
+  DeleteKeyTree(HKEY_CLASSES_ROOT, name);
 }
 
 typedef HRESULT(WINAPI* UnRegisterTypeLibFunction)(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sysKind);
@@ -76,7 +104,13 @@ HRESULT RegisterModuleTypeLibrary(const ModuleState* state) {
   return oleaut::RegisterTypeLib(typeLib.get(), path.get(), helpDirectory);
 }
 
-HRESULT UnregisterModuleTypeLibrary(const ModuleState* state) {
+namespace {
+
+typedef void (*RemoveRegistrationFunction)(ITypeLib* typeLib, const TLIBATTR& attributes);
+
+// Loads the module's type library and hands it with its attributes to `remove`: only a library
+// that cannot be loaded or read is reported.
+HRESULT RemoveRegistration(const ModuleState* state, RemoveRegistrationFunction remove) {
   Bstr path;
   InterfacePtr<ITypeLib> typeLib;
   HRESULT hr = LoadModuleTypeLibrary(state, path.put(), typeLib.put());
@@ -84,21 +118,50 @@ HRESULT UnregisterModuleTypeLibrary(const ModuleState* state) {
   TLIBATTR* attributes = nullptr;
   HRESULT attributesResult = typeLib->GetLibAttr(&attributes);
   if (FAILED(attributesResult)) return attributesResult;
-
-  // Looked up by name, so that an oleaut32 without the export still lets the rest unregister.
-  // oleaut32 is already loaded by the type-library calls above, so the plain name resolves to
-  // that module.
-  HMODULE oleAut = LoadLibraryA("oleaut32.dll");
-  if (oleAut) {
-    UnRegisterTypeLibFunction unregister = reinterpret_cast<UnRegisterTypeLibFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(oleAut, "UnRegisterTypeLib")));
-    if (unregister) {
-      // Its result is not reported: the registration may already be gone.
-      unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                 attributes->syskind);
-    }
-    FreeLibrary(oleAut);
-  }
+  remove(typeLib.get(), *attributes);
   typeLib->ReleaseTLibAttr(attributes);
   return hr;
+}
+
+void RemoveWholeRegistration(ITypeLib*, const TLIBATTR& attributes) {
+  // Looked up by name, so that an oleaut32 without the export still lets the rest unregister.
+  // oleaut32 is already loaded by the type-library calls before, so the plain name resolves to
+  // that module.
+  HMODULE oleAut = LoadLibraryA("oleaut32.dll");
+  if (!oleAut) return;
+  UnRegisterTypeLibFunction unregister = reinterpret_cast<UnRegisterTypeLibFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(oleAut, "UnRegisterTypeLib")));
+  if (unregister) {
+    // Its result is not reported: the registration may already be gone.
+    unregister(attributes.guid, attributes.wMajorVerNum, attributes.wMinorVerNum, attributes.lcid, attributes.syskind);
+  }
+  FreeLibrary(oleAut);
+}
+
+void RemoveViewRegistration(ITypeLib* typeLib, const TLIBATTR& attributes) {
+  char libraryId[kGuidTextSize];
+  if (!GuidText(attributes.guid, libraryId)) return;
+  char name[128];
+  wsprintfA(name, "TypeLib\\%s\\%x.%x\\%lx\\%s", libraryId, attributes.wMajorVerNum, attributes.wMinorVerNum,
+            static_cast<unsigned long>(attributes.lcid), PlatformKeyName(attributes.syskind));
+  DeleteKeyTree(HKEY_CLASSES_ROOT, name);
+  for (UINT index = 0; index < typeLib->GetTypeInfoCount(); ++index) {
+    TYPEKIND kind = TKIND_MAX;
+    if (FAILED(typeLib->GetTypeInfoType(index, &kind)) || (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH)) continue;
+    InterfacePtr<ITypeInfo> info;
+    if (FAILED(typeLib->GetTypeInfo(index, info.put()))) continue;
+    TYPEATTR* typeAttributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&typeAttributes))) continue;
+    GUID interfaceId = typeAttributes->guid;
+    info->ReleaseTypeAttr(typeAttributes);
+    RemoveInterfaceKey(interfaceId, libraryId);
+  }
+}
+
+}  // namespace
+
+HRESULT UnregisterModuleTypeLibrary(const ModuleState* state) { return RemoveRegistration(state, RemoveWholeRegistration); }
+
+HRESULT UnregisterModuleTypeLibraryOfView(const ModuleState* state) {
+  return RemoveRegistration(state, RemoveViewRegistration);
 }

@@ -1,7 +1,9 @@
 #include "ServerRegistration.h"
 
 #include "ClassCategories.h"
+#include "KeyOperations.h"
 #include "ModuleTypeLibrary.h"
+#include "RegistryViews.h"
 
 namespace {
 
@@ -12,6 +14,15 @@ bool PassedOver(const ObjectMapEntry& row) { return row.description && row.descr
 bool HasCategoryMaps(const ModuleState* state) { return state->size == kModuleStateSize; }
 
 const CategoryMapEntry* CategoriesOf(const ObjectMapEntry& row) { return row.categoryMap ? row.categoryMap() : nullptr; }
+
+// Removes the class's key of this registry view alone, CLSID\{...} with all beneath it.
+void RemoveClassKeyOfView(const CLSID* classId) {
+  char guid[kGuidTextSize];
+  if (!GuidText(*classId, guid)) return;
+  char name[64];
+  wsprintfA(name, "CLSID\\%s", guid);
+  DeleteKeyTree(HKEY_CLASSES_ROOT, name);
+}
 
 }  // namespace
 
@@ -34,12 +45,27 @@ HRESULT RegisterClassTable(const ModuleState* state, BOOL registerTypeLibrary) {
 
 HRESULT UnregisterClassTable(const ModuleState* state, BOOL unregisterTypeLibrary) {
   if (!state) return E_INVALIDARG;
+  bool otherViewRegisters = false;
   for (const ObjectMapEntry* row = state->objectMap; row && row->classId; ++row) {
     if (PassedOver(*row)) continue;
+    // In a 64-bit Windows the ProgID keys are one for both views: while the build of the other
+    // bitness still registers the class, only this view's class key goes, and the rest of the
+    // script's entries (and the categories) stay for it. The last build to go removes them.
+    if (OtherViewRegistersClass(*row->classId)) {
+      otherViewRegisters = true;
+      RemoveClassKeyOfView(row->classId);
+      continue;
+    }
     row->updateRegistry(kUnregister);
     if (HasCategoryMaps(state) && row->categoryMap) UpdateClassCategories(row->classId, row->categoryMap(), kUnregister);
   }
-  if (unregisterTypeLibrary) UnregisterModuleTypeLibrary(state);
+  if (!unregisterTypeLibrary) return S_OK;
+  // The TypeLib key is one for both views too: each build removes its own platform's part.
+  if (otherViewRegisters) {
+    UnregisterModuleTypeLibraryOfView(state);
+  } else {
+    UnregisterModuleTypeLibrary(state);
+  }
   return S_OK;
 }
 

@@ -6,6 +6,7 @@ list(APPEND ZAV_LIBRARY_SOURCES
   registration/ModuleTypeLibrary.cpp
   registration/RegistryResource.cpp
   registration/RegistryScript.cpp
+  registration/RegistryViews.cpp
   registration/ReplacementMap.cpp
   registration/ServerRegistration.cpp
   registration/TextBuilder.cpp

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Prints the benchmark table: native figures from Google Benchmark's JSON (medians of the
-repetitions), the Wine figures as the Windows benchmark printed them, and the DLL's size."""
+repetitions), the Wine figures as the Windows benchmark printed them, and the DLL's size, for the
+x86 build and, when given a second pair, for the x64 build.
+    bench_table.py native.json wine.txt dll-size [wine64.txt dll64-size]"""
 import json
 import sys
 
 
-def main(native_json, wine_txt, dll_size):
+def main(native_json, wine_txt, dll_size, wine64_txt=None, dll64_size=None):
     with open(native_json) as f:
         runs = json.load(f)["benchmarks"]
     median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
@@ -38,13 +40,17 @@ def main(native_json, wine_txt, dll_size):
     r = t("GetIDsOfNames_OtherCase") / t("GetIDsOfNames_ExactCase")
     add("name cache, native layer (other case / exact case)", "%.1f" % r, ">= 10", r >= 10)
 
-    with open(wine_txt) as f:
-        for line in f:
-            parts = line.rstrip("\n").split("|")
-            if parts[0] == "figure" and len(parts) == 5:
-                add(parts[1], parts[2], parts[3], parts[4] == "yes")
-    kib = int(dll_size) / 1024
-    add("ZAVAbout.dll stripped (KiB)", "%.1f" % kib, "<= 64", kib <= 64)
+    builds = [("", wine_txt, dll_size)]
+    if wine64_txt:
+        builds.append((" (x64)", wine64_txt, dll64_size))
+    for label, figures, size in builds:
+        with open(figures) as f:
+            for line in f:
+                parts = line.rstrip("\n").split("|")
+                if parts[0] == "figure" and len(parts) == 5:
+                    add(parts[1] + label, parts[2], parts[3], parts[4] == "yes")
+        kib = int(size) / 1024
+        add("ZAVAbout.dll stripped (KiB)" + label, "%.1f" % kib, "<= 64", kib <= 64)
 
     print("| figure | value | goal | met? |")
     print("|---|---|---|---|")
@@ -53,4 +59,4 @@ def main(native_json, wine_txt, dll_size):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    main(*sys.argv[1:6])

@@ -8,22 +8,32 @@
 # says the page has painted (and one of the whole screen), and prints what the box showed with
 # the texts that do not fit their controls. Exit code 0 only when the box was shown and read whole.
 #   bash tools/demo.sh            (ZAV_DEMO_XVFB=1 forces the Xvfb run even with a display)
+#   bash tools/demo.sh x64        the x64 build, from the 64-bit host, in a 64-bit Windows
+#                                 (its own prefix, build/demo64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 bash tools/setup.sh
 
 build=${ZAV_BUILD_DIR:-build}
-echo "== Windows build (ZAVAbout.dll, AboutPanel.dll, KeldrunHost.exe)"
-if [ -f $build/win/CMakeCache.txt ]; then
-  cmake -S . -B $build/win >/dev/null
+case "${1:-x86}" in
+  x86) tree=win; toolchain=mingw-i686-win32; demo=$top/$build/demo ;;
+  x64) tree=win64; toolchain=mingw-x86_64-win32; demo=$top/$build/demo64 ;;
+  *) echo "usage: bash tools/demo.sh [x86|x64]" >&2; exit 2 ;;
+esac
+echo "== Windows ${1:-x86} build (ZAVAbout.dll, AboutPanel.dll, KeldrunHost.exe)"
+if [ -f $build/$tree/CMakeCache.txt ]; then
+  cmake -S . -B $build/$tree >/dev/null
 else
-  cmake -S . -B $build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-win32.cmake -DZAV_ROLE=product >/dev/null
+  cmake -S . -B $build/$tree -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/$toolchain.cmake -DZAV_ROLE=product >/dev/null
 fi
-cmake --build $build/win -j 4 >/dev/null
-product=$top/$build/win
-demo=$top/$build/demo
+cmake --build $build/$tree -j 4 >/dev/null
+product=$top/$build/$tree
 mkdir -p "$demo"
+# The x64 box runs in a 64-bit Windows, where its programs start with the 64-bit loader.
+if [ "$tree" = win64 ]; then
+  printf 'WINEARCH=win64\nZAV_WINE=/usr/lib/wine/wine64\n' >"$demo/wine-tree.sh"
+fi
 . tools/wine-env.sh "$demo"
 
 fail() {
@@ -36,8 +46,8 @@ registered=
 cleanup() {
   # Both components leave the prefix's registry as regsvr32 /u leaves it.
   if [ -n "$registered" ]; then
-    wine regsvr32 /s /u 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || echo "regsvr32 /u ZAVAbout.dll failed" >&2
-    wine regsvr32 /s /u 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || echo "regsvr32 /u AboutPanel.dll failed" >&2
+    "$ZAV_WINE" regsvr32 /s /u 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || echo "regsvr32 /u ZAVAbout.dll failed" >&2
+    "$ZAV_WINE" regsvr32 /s /u 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || echo "regsvr32 /u AboutPanel.dll failed" >&2
     echo "unregistered ZAVAbout.dll and AboutPanel.dll"
   fi
   wineserver -k 2>/dev/null || true
@@ -81,22 +91,22 @@ for file in "$product"/standins/*; do
   esac
 done
 printf 'USER=demo\r\nPRODUCT_SKU=21-07-55310\r\nLANG=en-US\r\n' >"$install_dir/ZAVSESS.TXT"
-wine reg add 'HKLM\Software\Varnholt\TEV' /v InstallDir /d 'C:\Program Files\Varnholt\Keldrun\' /f >/dev/null
+"$ZAV_WINE" reg add 'HKLM\Software\Varnholt\TEV' /v InstallDir /d 'C:\Program Files\Varnholt\Keldrun\' /f >/dev/null
 echo "install directory: C:\\Program Files\\Varnholt\\Keldrun\\ ($(ls "$install_dir" | wc -l) files)"
 
-wine regsvr32 /s 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || fail "regsvr32 AboutPanel.dll failed"
+"$ZAV_WINE" regsvr32 /s 'C:\Program Files\Varnholt\Shared\AboutPanel.dll' || fail "regsvr32 AboutPanel.dll failed"
 echo "registered AboutPanel.dll"
 registered=1
 # The library registers itself: COM finds ZAVExtension, and with it the "Keldrun" page, only
 # through what DllRegisterServer writes.
-wine regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || fail "regsvr32 ZAVAbout.dll failed"
+"$ZAV_WINE" regsvr32 /s 'C:\Program Files\Varnholt\Keldrun\ZAVAbout.dll' || fail "regsvr32 ZAVAbout.dll failed"
 echo "registered ZAVAbout.dll"
 
 cd "$install_dir"
 if [ "$mode" = window ]; then
   echo "== Keldrun's main window is open on $DISPLAY: Help > About Keldrun... shows the box; close the window to end"
   status=0
-  wine KeldrunHost.exe || status=$?
+  "$ZAV_WINE" KeldrunHost.exe || status=$?
   exit $status
 fi
 
@@ -105,7 +115,7 @@ rm -f "$report" "$report".* "$demo"/about-*.png
 report_win=$(winepath -w "$report" 2>/dev/null) || true
 [ -n "$report_win" ] || fail "winepath could not name the report file"
 # The component announces each page once it has painted and holds it until its picture is taken.
-ZAV_ABOUTPANEL_REPORT=$report_win ZAV_ABOUTPANEL_HOLD_MS=120000 wine KeldrunHost.exe /about &
+ZAV_ABOUTPANEL_REPORT=$report_win ZAV_ABOUTPANEL_HOLD_MS=120000 "$ZAV_WINE" KeldrunHost.exe /about &
 host=$!
 page=0
 shots=()

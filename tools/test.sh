@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the native tree and both Windows trees and runs the whole test suite: natively under
-# ctest, then as Windows programs under Wine in the private prefix of build/wintest.
+# Builds the native tree and the Windows trees (x86 and x64) and runs the whole test suite:
+# natively under ctest, then as Windows programs under Wine, once in a 32-bit Windows
+# (build/wintest) and twice in a 64-bit one (build/wintest64 for x64, build/wintest-wow64 for x86).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -37,12 +38,32 @@ done
 echo "== Windows build (ZAVAbout.dll)"
 cmake -S . -B $build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-win32.cmake -DZAV_ROLE=product >/dev/null
 cmake --build $build/win -j "$jobs"
-echo "== Windows test build"
+echo "== Windows x64 build (build/win64/ZAVAbout.dll)"
+cmake -S . -B $build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64-win32.cmake -DZAV_ROLE=product >/dev/null
+cmake --build $build/win64 -j "$jobs"
+echo "== Windows test builds (x86; x64; x86 for a 64-bit Windows)"
 cmake -S . -B $build/wintest -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake -DZAV_ROLE=tests \
-  -DZAV_PRODUCT_DIR="$PWD/$build/win" >/dev/null
+  -DZAV_PRODUCT_DIR="$PWD/$build/win" -DZAV_OTHER_PRODUCT_DIR="$PWD/$build/win64" >/dev/null
 cmake --build $build/wintest -j "$jobs"
+cmake -S . -B $build/wintest64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64-posix.cmake -DZAV_ROLE=tests \
+  -DZAV_PRODUCT_DIR="$PWD/$build/win64" -DZAV_OTHER_PRODUCT_DIR="$PWD/$build/win" >/dev/null
+cmake --build $build/wintest64 -j "$jobs"
+cmake -S . -B $build/wintest-wow64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake -DZAV_ROLE=tests \
+  -DZAV_PRODUCT_DIR="$PWD/$build/win" -DZAV_WINE_ARCH=win64 >/dev/null
+cmake --build $build/wintest-wow64 -j "$jobs"
 
-echo "== tests under Wine"
-tools/wine-prefix.sh $build/wintest
-trap 'tools/wine-prefix.sh $build/wintest --stop' EXIT
-ctest --test-dir $build/wintest --output-on-failure -j "$jobs"
+# The whole Wine suite three times: the x86 build in a 32-bit Windows, the x64 build in a 64-bit
+# Windows, and the x86 build again in that 64-bit Windows, under WoW64. Each tree has its own prefix.
+started=()
+stop_prefixes() {
+  for tree in "${started[@]}"; do tools/wine-prefix.sh "$tree" --stop; done
+}
+trap stop_prefixes EXIT
+for tree in $build/wintest $build/wintest64 $build/wintest-wow64; do
+  echo "== tests under Wine: $tree ($(. tools/wine-env.sh "$tree" && echo "$WINEARCH"))"
+  phase_start=$SECONDS
+  tools/wine-prefix.sh "$tree"
+  started+=("$tree")
+  ctest --test-dir "$tree" --output-on-failure -j "$jobs"
+  echo "== $tree: $((SECONDS - phase_start)) s"
+done

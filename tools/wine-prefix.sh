@@ -19,17 +19,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 if [ "${1:-}" = "--display" ]; then
-  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  "$ZAV_WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f </dev/null >/dev/null 2>&1 || true
+  "$ZAV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
   # What is drawn is looked at: the platform's own fonts (Marlett for the caption buttons, MS Sans
   # Serif, Tahoma, ...), which this Wine does not load from the package's folder, go where Windows
   # keeps them. Dialogs that name "MS Shell Dlg" get MS Sans Serif, as on the Windows 2000 and XP
   # the product targets, so that a property sheet and its pages are laid out in the same font.
   cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'MS Shell Dlg' \
+  "$ZAV_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v 'MS Shell Dlg' \
     /d 'MS Sans Serif' /f </dev/null >/dev/null 2>&1
 else
-  env -u DISPLAY wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  env -u DISPLAY "$ZAV_WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 fi
 # The server that wrote the setting may have started its desktop with the driver of before (a new
 # prefix has no setting yet), and it keeps that driver for its life: start afresh. The new server
@@ -39,4 +39,4 @@ wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
 # The first program of a server starts the prefix's services, which keep its output open for as
 # long as they run: let that be a program whose output goes nowhere.
-wine reg query 'HKCU\Software\Wine\Drivers' </dev/null >/dev/null 2>&1 || true
+"$ZAV_WINE" reg query 'HKCU\Software\Wine\Drivers' </dev/null >/dev/null 2>&1 || true

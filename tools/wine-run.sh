@@ -10,4 +10,4 @@ if [ ! -d "$dir/wine" ]; then
   exit 2
 fi
 . "$here/wine-env.sh" "$dir"
-exec wine "$@"
+exec "$ZAV_WINE" "$@"

@@ -215,7 +215,8 @@ int NameCacheBench() {
   double ratio = seconds[1] / seconds[0];
   ReportFigure("name cache, Wine (other case / exact case)", ratio, ">= 10", ratio >= 10);
   dispatch->Release();
-  UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, SYS_WIN32);
+  // The type library is built for the platform of this program (x86: win32, x64: win64).
+  UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
   FreeLibrary(module);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "Capture.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,69 @@ class RootRedirection {
   int redirected_ = 0;
 };
 
+// The registry view of HKEY_CLASSES_ROOT that is not this process's own: the 32-bit one from a
+// 64-bit process, the 64-bit one from a 32-bit process of a 64-bit Windows; 0 in a 32-bit Windows,
+// which has one view.
+REGSAM OtherView() {
+  if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) return KEY_WOW64_64KEY;
+  return 0;
+}
+
+// In a 64-bit Windows oleaut32 may record a type library's interfaces in the other view as well
+// (Wine's does), and that write does not follow the redirected roots: it lands in the real
+// registry. The other view's Interface keys are listed before the registration; those the
+// registration added there are removed after it.
+class OtherViewInterfaces {
+ public:
+  OtherViewInterfaces() = default;
+  OtherViewInterfaces(const OtherViewInterfaces&) = delete;
+  OtherViewInterfaces& operator=(const OtherViewInterfaces&) = delete;
+
+  void List() {
+    view_ = OtherView();
+    if (!view_) return;
+    RegistryKey interfaces;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Interface", 0, KEY_READ | view_, interfaces.put()) != ERROR_SUCCESS) return;
+    WCHAR name[256];
+    for (DWORD index = 0;; ++index) {
+      DWORD length = ARRAYSIZE(name);
+      if (RegEnumKeyExW(interfaces.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
+      before_.insert(Lowered(name));
+    }
+    listed_ = true;
+  }
+
+  // Removes from the other view each Interface key of `hkcr` (the captured classes root, its paths
+  // relative to the root) that was not there before.
+  void RemoveAdded(const CapturedTree& hkcr) {
+    if (!listed_) return;
+    static const std::wstring kPrefix = L"Interface\\";
+    RegistryKey interfaces;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Interface", 0, KEY_ALL_ACCESS | view_, interfaces.put()) != ERROR_SUCCESS)
+      return;
+    for (const CapturedKey& key : hkcr) {
+      if (key.path.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+      std::wstring name = key.path.substr(kPrefix.size());
+      if (name.empty() || name.find(L'\\') != std::wstring::npos) continue;
+      if (before_.count(Lowered(name))) continue;
+      RegDeleteTreeW(interfaces.get(), name.c_str());
+    }
+  }
+
+ private:
+  static std::wstring Lowered(std::wstring name) {
+    CharLowerBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return name;
+  }
+
+  REGSAM view_ = 0;
+  bool listed_ = false;
+  std::set<std::wstring> before_;
+};
+
 std::wstring ModulePath(HMODULE module) {
   std::vector<WCHAR> buffer(MAX_PATH);
   for (;;) {
@@ -173,6 +237,8 @@ CaptureResult CaptureRegistration(const std::wstring& dllPath) {
   CaptureKey key;
   LONG rc = key.Create();
   if (rc != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kCaptureKey, rc);
+  OtherViewInterfaces otherView;
+  otherView.List();
   LibraryModule dll;
   RootRedirection redirection;
   rc = redirection.Redirect(key);
@@ -186,12 +252,13 @@ CaptureResult CaptureRegistration(const std::wstring& dllPath) {
   if (!registerServer) return Failed(std::move(result), CaptureStep::kEntryPoint, GetLastError());
   HRESULT hr = registerServer();
   redirection.Restore();
-  if (FAILED(hr)) return Failed(std::move(result), CaptureStep::kRegistration, hr);
-
   CapturedTree* trees[] = {&result.hkcr, &result.hklm, &result.hkcu};
   for (int i = 0; i < kRootCount; ++i) {
     rc = ReadKeyTree(key.root(i), trees[i]);
-    if (rc != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kReadBack, rc);
+    if (rc != ERROR_SUCCESS) break;
   }
+  otherView.RemoveAdded(result.hkcr);
+  if (FAILED(hr)) return Failed(std::move(result), CaptureStep::kRegistration, hr);
+  if (rc != ERROR_SUCCESS) return Failed(std::move(result), CaptureStep::kReadBack, rc);
   return result;
 }

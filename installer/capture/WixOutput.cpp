@@ -7,9 +7,41 @@
 namespace {
 
 // Fixed, so that every build's package carries the same component; the per-user form writes
-// other keys and so is another component.
-const wchar_t kMachineComponentGuid[] = L"{6A1D4E30-85C3-4B7E-9F02-3C8D71A5B640}";
-const wchar_t kUserComponentGuid[] = L"{6A1D4E31-85C3-4B7E-9F02-3C8D71A5B640}";
+// other keys and so is another component. The x64 DLL (captured by the x64 capture, since a
+// capture runs in its DLL's bitness) is a file of its own in another folder, and its entries go
+// to the 64-bit view: its own components, marked 64-bit.
+const bool kCapturing64Bit = sizeof(void*) == 8;
+const wchar_t* const kMachineComponentGuid =
+    kCapturing64Bit ? L"{6A1D4E32-85C3-4B7E-9F02-3C8D71A5B640}" : L"{6A1D4E30-85C3-4B7E-9F02-3C8D71A5B640}";
+const wchar_t* const kUserComponentGuid =
+    kCapturing64Bit ? L"{6A1D4E33-85C3-4B7E-9F02-3C8D71A5B640}" : L"{6A1D4E31-85C3-4B7E-9F02-3C8D71A5B640}";
+// The entries both views share: one component for both packages, alike in both (not 64-bit, since
+// a shared key is the same from either view).
+const wchar_t kMachineSharedGuid[] = L"{6A1D4E34-85C3-4B7E-9F02-3C8D71A5B640}";
+const wchar_t kUserSharedGuid[] = L"{6A1D4E35-85C3-4B7E-9F02-3C8D71A5B640}";
+
+// The classes roots of the two scopes, as the captured paths begin.
+const wchar_t* const kClassesRoots[] = {L"HKEY_CLASSES_ROOT\\", L"HKEY_CURRENT_USER\\Software\\Classes\\"};
+
+// True for a key that each registry view keeps for itself: beneath CLSID or Interface of a
+// classes root, or the type library's path for one platform (the win16, win32 or win64 key
+// beneath TypeLib\{...}\<version>\<lcid>).
+bool IsViewKey(const std::wstring& path) {
+  for (const wchar_t* root : kClassesRoots) {
+    size_t at = MatchAt(path, 0, root);
+    if (!at) continue;
+    std::wstring rest = path.substr(at);
+    if (MatchAt(rest, 0, L"CLSID\\") || MatchAt(rest, 0, L"Interface\\")) return true;
+    if (!MatchAt(rest, 0, L"TypeLib\\")) return false;
+    size_t last = rest.rfind(L'\\');
+    std::wstring leaf = rest.substr(last + 1);
+    int depth = 0;
+    for (wchar_t c : rest) depth += c == L'\\';
+    return depth == 4 && (MatchAt(leaf, 0, L"win32") == leaf.size() || MatchAt(leaf, 0, L"win64") == leaf.size() ||
+                          MatchAt(leaf, 0, L"win16") == leaf.size());
+  }
+  return false;
+}
 
 struct RootName {
   const wchar_t* registry;
@@ -141,12 +173,9 @@ bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesSco
   xml += L"<!-- The registration of " + XmlEscaped(fileName) + L" as its DllRegisterServer writes it, captured by "
          L"ZAVRegCapture.exe. -->\n";
   xml += L"<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n  <Fragment>\n";
-  xml += L"    <DirectoryRef Id=\"INSTALLDIR\">\n";
-  xml += L"      <Component Id=\"" + fileId + L"\" Guid=\"" +
-         (scope == ClassesScope::kUser ? kUserComponentGuid : kMachineComponentGuid) + L"\">\n";
-  xml += L"        <File Id=\"" + fileId + L"\" Name=\"" + XmlEscaped(fileName) + L"\" Source=\"" +
-         XmlEscaped(fileName) + L"\" KeyPath=\"yes\" />\n";
+  std::wstring viewEntries, sharedEntries;
   for (const CapturedKey& key : tree) {
+    std::wstring& entries = IsViewKey(key.path) ? viewEntries : sharedEntries;
     std::wstring root, path;
     if (!SplitRoot(key.path, &root, &path)) {
       *error = L"the key " + key.path + L" lies under no root an installer writes";
@@ -157,10 +186,10 @@ bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesSco
       // A container of the keys beneath it is made with them and goes when they go. A key
       // with nothing in it is the name "*" of the Registry table: made on install, removed with
       // the product.
-      if (!key.hasSubkeys) xml += L"        <RegistryValue " + attributes + L" Name=\"*\" Type=\"string\" Value=\"\" />\n";
+      if (!key.hasSubkeys) entries += L"        <RegistryValue " + attributes + L" Name=\"*\" Type=\"string\" Value=\"\" />\n";
       continue;
     }
-    xml += L"        <RegistryKey " + attributes + L">\n";
+    entries += L"        <RegistryKey " + attributes + L">\n";
     for (const CapturedValue& value : key.values) {
       std::wstring element;
       if (!ValueElement(value, format, &element)) {
@@ -168,11 +197,34 @@ bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesSco
                  L", which has no WiX form";
         return false;
       }
-      xml += L"          " + element + L"\n";
+      entries += L"          " + element + L"\n";
     }
-    xml += L"        </RegistryKey>\n";
+    entries += L"        </RegistryKey>\n";
   }
-  xml += L"      </Component>\n    </DirectoryRef>\n  </Fragment>\n</Wix>\n";
+  bool user = scope == ClassesScope::kUser;
+  std::wstring sharedId = fileId + L".shared";
+  xml += L"    <DirectoryRef Id=\"INSTALLDIR\">\n";
+  xml += L"      <Component Id=\"" + fileId + L"\" Guid=\"" + (user ? kUserComponentGuid : kMachineComponentGuid) + L"\"" +
+         (kCapturing64Bit ? L" Win64=\"yes\"" : L"") + L">\n";
+  xml += L"        <File Id=\"" + fileId + L"\" Name=\"" + XmlEscaped(fileName) + L"\" Source=\"" +
+         XmlEscaped(fileName) + L"\" KeyPath=\"yes\" />\n";
+  xml += viewEntries;
+  xml += L"      </Component>\n";
+  if (!sharedEntries.empty()) {
+    // Its key path is its first value, the same in both packages: the attribute goes last in the
+    // value's start tag.
+    size_t tagEnd = sharedEntries.find(L'>', sharedEntries.find(L"<RegistryValue"));
+    if (sharedEntries[tagEnd - 1] == L'/') tagEnd -= 2;
+    sharedEntries.insert(tagEnd, L" KeyPath=\"yes\"");
+    xml += L"      <Component Id=\"" + sharedId + L"\" Guid=\"" + (user ? kUserSharedGuid : kMachineSharedGuid) + L"\"" +
+           (kCapturing64Bit ? L" Win64=\"yes\"" : L"") + L">\n";
+    xml += sharedEntries;
+    xml += L"      </Component>\n";
+  }
+  xml += L"    </DirectoryRef>\n";
+  xml += L"    <ComponentGroup Id=\"" + fileId + L"\">\n      <ComponentRef Id=\"" + fileId + L"\" />\n";
+  if (!sharedEntries.empty()) xml += L"      <ComponentRef Id=\"" + sharedId + L"\" />\n";
+  xml += L"    </ComponentGroup>\n  </Fragment>\n</Wix>\n";
 
   bytes->clear();
   int size = WideCharToMultiByte(CP_UTF8, 0, xml.data(), static_cast<int>(xml.size()), nullptr, 0, nullptr, nullptr);

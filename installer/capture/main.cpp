@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Capture.h"
+#include "ImageBitness.h"
 #include "InstallPaths.h"
 #include "ReadBack.h"
 #include "RegFileText.h"
@@ -121,13 +122,23 @@ int ParseOptions(int argc, wchar_t** argv, Options* options) {
   return 0;
 }
 
+int LoadFailed(const CaptureResult& capture) {
+  // A DLL of the other bitness cannot load into this process; its own build's capture can.
+  int bitness = ImageBitness(capture.dllPath);
+  if (capture.code == ERROR_BAD_EXE_FORMAT && bitness != 0 && bitness != kOwnBitness)
+    return UsageError(capture.dllPath + (bitness == 64 ? L" is a 64-bit DLL" : L" is a 32-bit DLL") +
+                      L", and a capture runs in its DLL's bitness: use the " + (bitness == 64 ? L"x64" : L"x86") +
+                      L" ZAVRegCapture.exe");
+  return Fail(kUsageOrLoadError,
+              L"cannot load " + capture.dllPath + L": " + Described(L"Win32 error", capture.code, false));
+}
+
 int CaptureFailed(const CaptureResult& capture) {
   switch (capture.failedStep) {
     case CaptureStep::kCaptureKey:
       return Fail(kUsageOrLoadError, L"cannot set up the capture key: " + Described(L"Win32 error", capture.code, false));
     case CaptureStep::kLoad:
-      return Fail(kUsageOrLoadError,
-                  L"cannot load " + capture.dllPath + L": " + Described(L"Win32 error", capture.code, false));
+      return LoadFailed(capture);
     case CaptureStep::kEntryPoint:
       return Fail(kUsageOrLoadError, capture.dllPath + L" has no export DllRegisterServer: " +
                                          Described(L"Win32 error", capture.code, false));

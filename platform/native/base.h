@@ -15,6 +15,7 @@ static_assert(sizeof(wchar_t) == 2, "the native build needs -fshort-wchar");
 
 typedef int BOOL;
 typedef BOOL* LPBOOL;
+typedef BOOL* PBOOL;
 typedef unsigned char BYTE;
 typedef BYTE* LPBYTE;
 typedef uint16_t WORD;

@@ -157,6 +157,18 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
   return static_cast<UINT>(directory.size());
 }
 
+// The pseudo handle of the current process, as Windows gives it.
+HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+
+BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64) {
+  if (!wow64 || process != GetCurrentProcess()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *wow64 = FALSE;
+  return TRUE;
+}
+
 }  // extern "C"
 
 void testhooks::SetSystemDirectory(const char* windowsPath) { SystemDirectory() = windowsPath; }

@@ -88,6 +88,10 @@ extern "C" DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD
 extern "C" BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 
+// The layer runs as a 64-bit process, never under WoW64: IsWow64Process answers FALSE for it.
+extern "C" HANDLE WINAPI GetCurrentProcess();
+extern "C" BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64);
+
 // Resources, served from the module's compiled .res file.
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 #define RT_ICON MAKEINTRESOURCEA(3)

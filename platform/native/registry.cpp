@@ -143,6 +143,15 @@ std::shared_ptr<Key> Resolve(Registry& registry, HKEY handle, REGSAM* access) {
   return open->key;
 }
 
+// The path of `subKey` beneath `handle` in the view that `access` names: from HKEY_CLASSES_ROOT
+// the 32-bit view of CLSID and Interface is their Wow6432Node twin; everything else of HKCR is
+// one key for both views.
+std::vector<std::string> InView(HKEY handle, std::vector<std::string> parts, REGSAM access) {
+  if (!(access & KEY_WOW64_32KEY) || handle != HKEY_CLASSES_ROOT || parts.empty()) return parts;
+  if (Same(parts[0], "CLSID") || Same(parts[0], "Interface")) parts.insert(parts.begin(), "Wow6432Node");
+  return parts;
+}
+
 // Windows splits a path after converting it to UTF-16, so the trail byte of a double-byte
 // character is never a separator: the path is stepped a whole character at a time.
 std::vector<std::string> SplitPath(const char* path) {
@@ -249,7 +258,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
   std::shared_ptr<Key> current = Resolve(registry, key, &parentAccess);
   if (!current) return ERROR_INVALID_HANDLE;
   if (current->deleted) return ERROR_KEY_DELETED;
-  for (const std::string& part : SplitPath(subKey)) {
+  for (const std::string& part : InView(key, SplitPath(subKey), access)) {
     current = FindSubkey(*current, part);
     if (!current) return ERROR_FILE_NOT_FOUND;
   }
@@ -272,7 +281,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWOR
   if (!current) return ERROR_INVALID_HANDLE;
   if (current->deleted) return ERROR_KEY_DELETED;
   bool created = false;
-  for (const std::string& part : SplitPath(subKey)) {
+  for (const std::string& part : InView(key, SplitPath(subKey), access)) {
     if (native::Utf16Length(part.data(), part.size()) > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Key> next = FindSubkey(*current, part);
     if (!next) {

@@ -24,6 +24,11 @@
   ((STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | \
     KEY_NOTIFY | KEY_CREATE_LINK) &                                                                     \
    (~SYNCHRONIZE))
+// The registry views of a 64-bit Windows. The layer is a 64-bit process: KEY_WOW64_64KEY is its
+// own view, and KEY_WOW64_32KEY opens the 32-bit view of the keys HKEY_CLASSES_ROOT keeps per
+// view (CLSID, Interface), which the 64-bit view shows beneath Wow6432Node.
+#define KEY_WOW64_64KEY 0x0100
+#define KEY_WOW64_32KEY 0x0200
 
 #define REG_NONE 0
 #define REG_SZ 1

@@ -2,6 +2,14 @@
 # prefix made once per test run (MakeCleanPrefix.cmake), with a wineserver of its own that
 # fail() and stop_prefixes() end.
 #   PREFIXES = the folder of the template and the copies
+#   WINE_ARCH, WINE = the Windows of the prefixes (win32 or win64) and the loader of the test's
+#                     bitness (wine, or the 64-bit loader in a 64-bit Windows)
+if(NOT WINE_ARCH)
+  set(WINE_ARCH win32)
+endif()
+if(NOT WINE)
+  set(WINE wine)
+endif()
 set(ZAV_STARTED_PREFIXES "")
 
 function(stop_prefixes)
@@ -36,8 +44,8 @@ macro(clone_prefix name)
   list(APPEND ZAV_STARTED_PREFIXES ${${name}})
   # The first program of a server starts the prefix's services, which keep its output open for as
   # long as they run: let that be a program whose output goes nowhere.
-  execute_process(COMMAND sh -c "export WINEPREFIX='${${name}}' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
-                                 && wineserver -p && wine reg query 'HKCU\\Software\\Wine\\Drivers'"
+  execute_process(COMMAND sh -c "export WINEPREFIX='${${name}}' WINEARCH=${WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+                                 && wineserver -p && ${WINE} reg query 'HKCU\\Software\\Wine\\Drivers'"
                   INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
 endmacro()
 
@@ -52,8 +60,8 @@ function(in_prefix prefix)
   if(ARG_OUTPUT_FILE)
     set(output_file OUTPUT_FILE ${ARG_OUTPUT_FILE})
   endif()
-  execute_process(COMMAND env WINEPREFIX=${prefix} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-                          ${ARG_ENV} wine ${ARG_COMMAND}
+  execute_process(COMMAND env WINEPREFIX=${prefix} WINEARCH=${WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+                          ${ARG_ENV} ${WINE} ${ARG_COMMAND}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err ${output_file})
   if(NOT ARG_EXPECT STREQUAL "any" AND NOT rc EQUAL ARG_EXPECT)
     fail("${ARG_COMMAND} in ${prefix} exited with ${rc}, not ${ARG_EXPECT}: ${out} ${err}")
@@ -84,6 +92,22 @@ endfunction()
 function(expect_same_file what a b)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE differ)
   if(NOT differ EQUAL 0)
+    fail("${what}: ${a} and ${b} differ")
+  endif()
+endfunction()
+
+# In a 64-bit Windows, Wine's 64-bit oleaut32 records the type library's interface in the 32-bit
+# view too (HKCR\Wow6432Node\Interface as the 64-bit registry editor shows it). That copy is
+# oleaut32's, not part of the DLL's registration: a capture, which describes the DLL's own view,
+# leaves it out, and an install from the capture does not write it.
+set(ZAV_OTHER_VIEW_INTERFACE "HKEY_CLASSES_ROOT\\\\Wow6432Node\\\\Interface\\\\\\{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640\\}")
+
+# Two exports of a registration hold the same, but for oleaut32's copy of the interface in the
+# other view.
+function(expect_same_registration what a b)
+  export_text(${a} "${ZAV_OTHER_VIEW_INTERFACE}" a_text)
+  export_text(${b} "${ZAV_OTHER_VIEW_INTERFACE}" b_text)
+  if(NOT a_text STREQUAL b_text)
     fail("${what}: ${a} and ${b} differ")
   endif()
 endfunction()

@@ -5,9 +5,22 @@
 # engine keeps for itself after its first install.
 #   -DPREFIXES=<clean prefixes> -DSOURCE_DIR=<checkout> -DCAPTURE=<exe> -DDLL=<ZAVAbout.dll>
 #   -DABOUTPANEL=<AboutPanel.dll> -DHOST=<KeldrunHost.exe> -DSCRIPT=<windows path of .vbs> -DWORK=<dir>
+#   [-DARCH=x86|x64, the build of the DLL]
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/CleanPrefixes.cmake)
-set(install_dir "C:\\Program Files\\Varnholt\\Keldrun")
+# The package's folder: ProgramFilesFolder of the x86 package is "Program Files (x86)" in a 64-bit
+# Windows; the x64 package's ProgramFiles64Folder is "Program Files".
+if(ARCH STREQUAL "x64")
+  set(package_name ZAVAbout-x64.msi)
+  set(program_files "Program Files")
+elseif(WINE_ARCH STREQUAL "win64")
+  set(package_name ZAVAbout.msi)
+  set(program_files "Program Files (x86)")
+else()
+  set(package_name ZAVAbout.msi)
+  set(program_files "Program Files")
+endif()
+set(install_dir "C:\\${program_files}\\Varnholt\\Keldrun")
 set(installed_dll "${install_dir}\\ZAVAbout.dll")
 
 file(REMOVE_RECURSE ${WORK})
@@ -17,17 +30,18 @@ clone_prefix(installed)
 
 # The package, from a capture in the reference prefix (which a capture leaves as it was).
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -DDLL=${DLL} -DCAPTURE=${CAPTURE}
-                        -DOUTPUT_DIR=${WORK}/msi -DWINE_PREFIX=${reference} -P ${SOURCE_DIR}/installer/BuildMsi.cmake
+                        -DOUTPUT_DIR=${WORK}/msi -DWINE_PREFIX=${reference}
+                        -DWINE_ARCH=${WINE_ARCH} -DWINE=${WINE} -DARCH=${ARCH} -P ${SOURCE_DIR}/installer/BuildMsi.cmake
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   fail("BuildMsi.cmake failed: ${out} ${err}")
 endif()
-windows_path(${WORK}/msi/ZAVAbout.msi msi)
+windows_path(${WORK}/msi/${package_name} msi)
 
 set(engine_keys "HKEY_CLASSES_ROOT\\\\Installer[]\\\\]")
 
-file(MAKE_DIRECTORY "${reference}/drive_c/Program Files/Varnholt/Keldrun")
-file(COPY_FILE ${DLL} "${reference}/drive_c/Program Files/Varnholt/Keldrun/ZAVAbout.dll")
+file(MAKE_DIRECTORY "${reference}/drive_c/${program_files}/Varnholt/Keldrun")
+file(COPY_FILE ${DLL} "${reference}/drive_c/${program_files}/Varnholt/Keldrun/ZAVAbout.dll")
 in_prefix(${reference} COMMAND regsvr32 /s ${installed_dll})
 export_key(${reference} HKCR ${WORK}/reference-HKCR.reg)
 # A capture for that folder, imported over regsvr32's entries, changes nothing.
@@ -41,12 +55,12 @@ expect_same_file("HKCR after importing the --install-dir capture over regsvr32's
 
 export_key(${installed} HKCR ${WORK}/before-HKCR.reg)
 in_prefix(${installed} COMMAND msiexec /i ${msi} /qn)
-if(NOT EXISTS "${installed}/drive_c/Program Files/Varnholt/Keldrun/ZAVAbout.dll")
+if(NOT EXISTS "${installed}/drive_c/${program_files}/Varnholt/Keldrun/ZAVAbout.dll")
   fail("msiexec /i did not install ZAVAbout.dll into ${install_dir}")
 endif()
 export_key(${installed} HKCR ${WORK}/installed-HKCR.reg)
-export_text(${WORK}/installed-HKCR.reg "${engine_keys}" installed_text)
-export_text(${WORK}/reference-HKCR.reg "${engine_keys}" reference_text)
+export_text(${WORK}/installed-HKCR.reg "(${engine_keys}|${ZAV_OTHER_VIEW_INTERFACE})" installed_text)
+export_text(${WORK}/reference-HKCR.reg "(${engine_keys}|${ZAV_OTHER_VIEW_INTERFACE})" reference_text)
 if(NOT installed_text STREQUAL reference_text)
   fail("HKCR after msiexec /i differs from regsvr32's: compare ${WORK}/installed-HKCR.reg and reference-HKCR.reg")
 endif()
@@ -71,7 +85,7 @@ foreach(line "extension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}: 1 page(s), AddPa
 endforeach()
 
 in_prefix(${installed} COMMAND msiexec /x ${msi} /qn)
-if(EXISTS "${installed}/drive_c/Program Files/Varnholt/Keldrun")
+if(EXISTS "${installed}/drive_c/${program_files}/Varnholt/Keldrun")
   fail("msiexec /x left ${install_dir}")
 endif()
 export_key(${installed} HKCR ${WORK}/removed-HKCR.reg)

@@ -5,6 +5,7 @@
 # changes the real HKCR, HKLM or HKCU.
 #   -DPREFIXES=<clean prefixes> -DCAPTURE=<exe> -DDLL=<ZAVAbout.dll> -DFIXTURE=<CaptureFixture.dll>
 #   -DNO_ENTRY_POINT=<a DLL without DllRegisterServer> -DSCRIPT=<windows path of .vbs> -DWORK=<dir>
+#   [-DOTHER_DLL=<windows path of the ZAVAbout.dll of the other bitness>]
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/CleanPrefixes.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/CaptureEntries.cmake)
@@ -59,6 +60,11 @@ set(error_cases
   "2|^ZAVRegCapture: cannot load .*NotADll.dll: Win32 error [0-9]+|-|Z:${WORK}/scratch/NotADll.dll"
   "2|^ZAVRegCapture: .*has no export DllRegisterServer: Win32 error 127|-|${NO_ENTRY_POINT}"
   "3|^ZAVRegCapture: DllRegisterServer of .*CaptureFixture.dll failed: HRESULT 0x80040201|ZAV_FIXTURE_FAIL=1|${fixture}")
+# A DLL of the other bitness: its own build's capture is named.
+if(OTHER_DLL)
+  list(APPEND error_cases
+    "2|^ZAVRegCapture: .*ZAVAbout.dll is a [0-9]+-bit DLL, and a capture runs in its DLL.s bitness: use the x[0-9]+ ZAVRegCapture.exe. usage:|-|${OTHER_DLL}")
+endif()
 foreach(case ${error_cases})
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 code)
@@ -143,7 +149,7 @@ in_prefix(${imported} COMMAND reg import ${WORK}/zavabout.reg)
 export_key(${imported} HKCR ${WORK}/imported-HKCR.reg)
 in_prefix(${registered} COMMAND regsvr32 /s ${dll})
 export_key(${registered} HKCR ${WORK}/registered-HKCR.reg)
-expect_same_file("HKCR after reg import of the capture and after regsvr32" ${WORK}/imported-HKCR.reg
+expect_same_registration("HKCR after reg import of the capture and after regsvr32" ${WORK}/imported-HKCR.reg
                  ${WORK}/registered-HKCR.reg)
 in_prefix(${imported} COMMAND cscript //nologo ${SCRIPT})
 if(NOT wine_output MATCHES "^IZAVExtension")

@@ -4,12 +4,15 @@
 # regsvr32 /u leaves HKEY_CLASSES_ROOT as it found it, also after ten rounds; from a folder named
 # with a letter of code page 1252, the path is written as it is.
 #   -DWINE_RUN=tools/wine-run.sh -DDLL=<windows path> -DCLIENT=<exe> -DSCRIPT=<windows path of .vbs>
-#   -DLEAN_CLIENT=<exe> -DOBJDUMP=<objdump> -DWORK=<dir>
+#   -DLEAN_CLIENT=<exe> -DOBJDUMP=<objdump> -DWORK=<dir> [-DTYPELIB_PLATFORM=win32|win64]
 cmake_policy(SET CMP0007 NEW)
 set(class_key "HKEY_CLASSES_ROOT\\CLSID\\{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}")
 set(typelib_key "HKEY_CLASSES_ROOT\\TypeLib\\{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}")
 set(clsid "{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}")
 set(libid "{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}")
+if(NOT TYPELIB_PLATFORM)
+  set(TYPELIB_PLATFORM win32)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/RegistrationSupport.cmake)
 
@@ -81,7 +84,7 @@ string(JOIN "\n" expected
   "[${typelib_key}]"
   "[${typelib_key}\\1.0]" "@=\"ZAVAbout 1.0 Type Library\""
   "[${typelib_key}\\1.0\\0]"
-  "[${typelib_key}\\1.0\\0\\win32]" "@=\"${dll_in_reg}\""
+  "[${typelib_key}\\1.0\\0\\${TYPELIB_PLATFORM}]" "@=\"${dll_in_reg}\""
   "[${typelib_key}\\1.0\\FLAGS]" "@=\"0\""
   "[${typelib_key}\\1.0\\HELPDIR]" "@=\"${directory_in_reg}\"")
 expect_text("the type library" "${typelib_text}" "${expected}")

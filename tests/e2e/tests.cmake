@@ -2,7 +2,7 @@
 
 # The built DLL's import and export tables.
 if(WIN32)
-  find_program(ZAV_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  find_program(ZAV_OBJDUMP ${ZAV_MINGW_TARGET}-objdump REQUIRED)
   add_test(NAME dll_tables
            COMMAND ${CMAKE_COMMAND} -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DDEF=${CMAKE_SOURCE_DIR}/ZAVAbout.def
                    -DOBJDUMP=${ZAV_OBJDUMP} -P ${CMAKE_CURRENT_LIST_DIR}/CheckDllTables.cmake)
@@ -55,13 +55,14 @@ if(WIN32)
   # A client that loads nothing of OLEAUT32 itself: ole32 alone, and none of the test support.
   add_executable(LeanClient e2e/LeanClient.cpp)
   target_link_libraries(LeanClient PRIVATE ole32)
-  find_program(ZAV_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  find_program(ZAV_OBJDUMP ${ZAV_MINGW_TARGET}-objdump REQUIRED)
   string(REPLACE "/" "\\" zav_dll "${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
   string(REPLACE "/" "\\" zav_vbs "${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME regsvr32_round_trip
            COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh -DDLL=Z:${zav_dll}
                    -DCLIENT=$<TARGET_FILE:CreateThroughRegistry> -DSCRIPT=Z:${zav_vbs}
                    -DLEAN_CLIENT=$<TARGET_FILE:LeanClient> -DOBJDUMP=${ZAV_OBJDUMP}
+                   -DTYPELIB_PLATFORM=$<IF:$<STREQUAL:${ZAV_TYPELIB_PLATFORM},--win64>,win64,win32>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_round_trip
                    -P ${CMAKE_CURRENT_LIST_DIR}/Regsvr32RoundTrip.cmake)
   # It writes the class's keys and the type library's registration under HKEY_CLASSES_ROOT.
@@ -98,21 +99,57 @@ if(WIN32)
   string(REPLACE "/" "\\" zav_vbs "Z:${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME clean_prefix_template
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DPREFIXES=${zav_prefixes} -DSCRIPT=${zav_vbs}
-                   -P ${CMAKE_CURRENT_LIST_DIR}/MakeCleanPrefix.cmake)
+                   -DWINE_TREE=${CMAKE_BINARY_DIR}/wine-tree.sh -P ${CMAKE_CURRENT_LIST_DIR}/MakeCleanPrefix.cmake)
   set_tests_properties(clean_prefix_template PROPERTIES FIXTURES_SETUP zav_clean_prefix TIMEOUT 300)
 
   string(REPLACE "/" "\\" zav_no_entry_point "Z:${ZAV_PRODUCT_DIR}/standins/TEVNOTE.DLL")
+  set(zav_other_dll)
+  if(ZAV_OTHER_PRODUCT_DIR)
+    string(REPLACE "/" "\\" zav_other_dll "-DOTHER_DLL=Z:${ZAV_OTHER_PRODUCT_DIR}/ZAVAbout.dll")
+  endif()
+  set(zav_wine -DWINE_ARCH=${ZAV_WINE_ARCH} -DWINE=${ZAV_WINE})
   add_test(NAME registration_capture
-           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
                    -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DFIXTURE=$<TARGET_FILE:CaptureFixture>
-                   -DNO_ENTRY_POINT=${zav_no_entry_point} -DSCRIPT=${zav_vbs}
+                   -DNO_ENTRY_POINT=${zav_no_entry_point} -DSCRIPT=${zav_vbs} ${zav_other_dll}
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_capture
                    -P ${CMAKE_CURRENT_LIST_DIR}/RegistrationCapture.cmake)
   add_test(NAME msi_round_trip
-           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                    -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll
                    -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_round_trip
+                   -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
                    -P ${CMAKE_CURRENT_LIST_DIR}/MsiRoundTrip.cmake)
   set_tests_properties(registration_capture msi_round_trip PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+endif()
+
+# The x86 DLL as the 32-bit library of a 64-bit Windows: registered by the 64-bit regsvr32 into the
+# 32-bit registry view (Wine only, the x86 build in a win64 prefix).
+if(WIN32 AND ZAV_WINE_ARCH STREQUAL "win64" AND ZAV_MINGW_TARGET STREQUAL "i686-w64-mingw32")
+  string(REPLACE "/" "\\" zav_dll "Z:${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
+  add_test(NAME wow64_registration
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DTREE=${CMAKE_BINARY_DIR} -DDLL=${zav_dll}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/Wow64Registration.cmake)
+  set_tests_properties(wow64_registration PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 300)
+endif()
+
+# Both builds registered side by side in a 64-bit Windows, with a script client of each bitness
+# (Wine only, the x64 tree given the x86 build).
+if(WIN32 AND ZAV_MINGW_TARGET STREQUAL "x86_64-w64-mingw32" AND ZAV_OTHER_PRODUCT_DIR)
+  string(REPLACE "/" "\\" zav_dll64 "Z:${ZAV_PRODUCT_DIR}/ZAVAbout.dll")
+  string(REPLACE "/" "\\" zav_dll32 "Z:${ZAV_OTHER_PRODUCT_DIR}/ZAVAbout.dll")
+  string(REPLACE "/" "\\" zav_vbs "Z:${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
+  add_test(NAME side_by_side
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DTREE=${CMAKE_BINARY_DIR} -DDLL64=${zav_dll64}
+                   -DDLL32=${zav_dll32} -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/side_by_side
+                   -P ${CMAKE_CURRENT_LIST_DIR}/SideBySide.cmake)
+  set_tests_properties(side_by_side PROPERTIES RESOURCE_LOCK zavabout_class_registration TIMEOUT 600)
+  add_test(NAME msi_side_by_side
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${CMAKE_CURRENT_BINARY_DIR}/clean_prefixes -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DDLL64=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DCAPTURE64=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DDLL32=${ZAV_OTHER_PRODUCT_DIR}/ZAVAbout.dll -DCAPTURE32=${ZAV_OTHER_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_side_by_side
+                   -DWINE_ARCH=${ZAV_WINE_ARCH} -DWINE=${ZAV_WINE} -P ${CMAKE_CURRENT_LIST_DIR}/MsiSideBySide.cmake)
+  set_tests_properties(msi_side_by_side PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
 endif()

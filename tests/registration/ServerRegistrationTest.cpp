@@ -18,6 +18,7 @@
 #include "support/ClassEntries.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"
+#include "support/TypeLibRegistration.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
@@ -39,8 +40,8 @@ std::vector<std::string> TypeLibEntries(const std::string& file, const std::stri
       t + "\\1.0",
       t + "\\1.0|@=S:ZAVAbout 1.0 Type Library",
       t + "\\1.0\\0",
-      t + "\\1.0\\0\\win32",
-      t + "\\1.0\\0\\win32|@=S:" + file,
+      t + "\\1.0\\0\\" + kTypeLibPlatformKey,
+      t + "\\1.0\\0\\" + kTypeLibPlatformKey + "|@=S:" + file,
       t + "\\1.0\\FLAGS",
       t + "\\1.0\\FLAGS|@=S:0",
       t + "\\1.0\\HELPDIR",
@@ -90,10 +91,31 @@ struct WideText {
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
+// The registry view of the other bitness, where there is one: the 32-bit view from a 64-bit
+// process (the native layer is one), the 64-bit view from a 32-bit process under WoW64.
+REGSAM OtherView() {
+  if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64 ? KEY_WOW64_64KEY : 0;
+}
+
+// Removes HKCR\key (CLSID\{...} or Interface\{...}) from a view of the other bitness.
+void RemoveInView(REGSAM view, const std::string& key) {
+  size_t separator = key.find('\\');
+  HKEY parent = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.substr(0, separator).c_str(), 0, KEY_ALL_ACCESS | view, &parent) !=
+      ERROR_SUCCESS)
+    return;
+  RemoveTreeForTest(parent, key.substr(separator + 1).c_str());
+  RegCloseKey(parent);
+}
+
 void RemoveRegistration() {
   for (const std::string& key : {std::string(kZAVExtensionProgId), std::string(kZAVExtensionIndependentProgId), kClassKey, kTypeLibKey,
                                  kInterfaceKey})
     RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
+  // Wine's RegisterTypeLib records the interface in the other view of a 64-bit Windows too.
+  if (REGSAM other = OtherView()) RemoveInView(other, kInterfaceKey);
 }
 
 bool NothingRegistered() {
@@ -192,6 +214,110 @@ TEST_F(ServerRegistration, UnregisterRemovesEveryEntryAndKeepsClsid) {
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
   EXPECT_HR(DllUnregisterServer(), S_OK) << "once more, with nothing left to remove";
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+}
+
+// The default value of HKCR\name in a view, or "<missing>".
+std::string DefaultValueInView(REGSAM view, const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return "<missing>";
+  char value[MAX_PATH] = {};
+  DWORD size = sizeof(value) - 1;
+  LONG rc = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? value : "<missing>";
+}
+
+// The build of the other bitness, registered from another folder: its class and its interface in
+// its own view and its platform's path of the type library, which its DllRegisterServer leaves
+// there. Its keys in the other view go again at the end (the shared ones with the fixture's own
+// registration).
+class OtherBuildRegistered {
+ public:
+  static constexpr char kPath[] = "C:\\Other\\ZAVAbout.dll";
+  static constexpr char kLibraryId[] = "{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}";
+  explicit OtherBuildRegistered(REGSAM view) : view_(view) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kClassKey + "\\InprocServer32").c_str(), 0, nullptr, 0,
+                              KEY_WRITE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kPath), sizeof(kPath));
+    RegCloseKey(key);
+    key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (kInterfaceKey + "\\TypeLib").c_str(), 0, nullptr, 0,
+                              KEY_WRITE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kLibraryId), sizeof(kLibraryId));
+    RegCloseKey(key);
+    SetStringForTest(HKEY_CLASSES_ROOT, (kTypeLibKey + "\\1.0\\0\\" + OtherPlatformKey()).c_str(), nullptr, kPath);
+  }
+  ~OtherBuildRegistered() {
+    RemoveInView(view_, kClassKey);
+    RemoveInView(view_, kInterfaceKey);
+  }
+  static std::string OtherPlatformKey() { return kTypeLibSysKind == SYS_WIN64 ? "win32" : "win64"; }
+
+ private:
+  REGSAM view_;
+};
+
+// In a 64-bit Windows the ProgID keys and TypeLib are one for both views: unregistering one
+// build leaves what the other, still registered in its view, uses, and takes only its own view's
+// class and interface keys and its own platform's path of the type library.
+TEST_F(ServerRegistration, UnregisterLeavesTheSharedKeysWhileTheOtherViewRegistersTheClass) {
+  REGSAM other = OtherView();
+  if (!other) GTEST_SKIP() << "a 32-bit Windows has one registry view";
+  OtherBuildRegistered otherBuild(other);
+  LoadedLibrary library;
+  ASSERT_HR(DllRegisterServer(), S_OK);
+  std::vector<std::string> typeLibWithoutOwnPath;
+  const std::string ownPath = kTypeLibKey + "\\1.0\\0\\" + kTypeLibPlatformKey;
+  for (const std::string& line : TypeLibDump()) {
+    if (line.compare(0, ownPath.size(), ownPath) != 0) typeLibWithoutOwnPath.push_back(line);
+  }
+  ASSERT_EQ(DefaultValueInView(other, kClassKey + "\\InprocServer32"), OtherBuildRegistered::kPath);
+
+  EXPECT_HR(DllUnregisterServer(), S_OK);
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionProgId), ZAVExtensionProgIdEntries());
+  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId), ZAVExtensionIndependentProgIdEntries());
+  EXPECT_EQ(TypeLibDump(), typeLibWithoutOwnPath);
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) << "this view's class key goes";
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())) << "this view's interface key goes";
+  EXPECT_EQ(DefaultValueInView(other, kClassKey + "\\InprocServer32"), OtherBuildRegistered::kPath);
+  EXPECT_EQ(DefaultValueInView(other, kInterfaceKey + "\\TypeLib"), OtherBuildRegistered::kLibraryId)
+      << "the other view's interface key stays";
+}
+
+// This view's interface key goes only while it names this library: a key that another library
+// has taken over since (its TypeLib names that library) is that library's, whichever the form of
+// its TypeLib value.
+TEST_F(ServerRegistration, UnregisterBesideTheOtherViewKeepsAnInterfaceKeyThatNamesAnotherLibrary) {
+  REGSAM other = OtherView();
+  if (!other) GTEST_SKIP() << "a 32-bit Windows has one registry view";
+  struct Case {
+    const char* what;
+    DWORD type;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"another library's identifier", REG_SZ, "{00020430-0000-0000-C000-000000000046}"},
+      {"this library's identifier, but not as a string", REG_BINARY, "{6A1D4E20-85C3-4B7E-9F02-3C8D71A5B640}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OtherBuildRegistered otherBuild(other);
+    LoadedLibrary library;
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, (kInterfaceKey + "\\TypeLib").c_str(), 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, c.type, reinterpret_cast<const BYTE*>(c.value),
+                   static_cast<DWORD>(lstrlenA(c.value) + 1));
+    RegCloseKey(key);
+    EXPECT_HR(DllUnregisterServer(), S_OK);
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str()));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+    RemoveRegistration();
+  }
 }
 
 TEST_F(ServerRegistration, UnregisterIsSOkWhenNeverRegistered) {

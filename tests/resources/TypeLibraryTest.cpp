@@ -58,7 +58,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
   EXPECT_EQ(attributes->wMajorVerNum, 1);
   EXPECT_EQ(attributes->wMinorVerNum, 0);
   EXPECT_EQ(attributes->lcid, 0u);
-  EXPECT_EQ(attributes->syskind, SYS_WIN32);
+  EXPECT_EQ(attributes->syskind, kTypeLibSysKind);
   EXPECT_EQ(attributes->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, 0) << "no flags of its own";
   library_->ReleaseTLibAttr(attributes);
   BSTR name = nullptr;
@@ -141,7 +141,7 @@ TEST_F(TypeLibraryTest, RegistrationWritesTheLibraryAndItsInterfaceAndUnregistra
   {
     RegisteredTypeLib registration;
     EXPECT_EQ(DefaultValue(version), "ZAVAbout 1.0 Type Library");
-    EXPECT_EQ(DefaultValue(version + "\\0\\win32"), ProductDllPath());
+    EXPECT_EQ(DefaultValue(version + "\\0\\" + kTypeLibPlatformKey), ProductDllPath());
     EXPECT_EQ(DefaultValue(version + "\\FLAGS"), "8");
     std::string directory = ProductDllPath().substr(0, ProductDllPath().find_last_of('\\'));
     EXPECT_EQ(DefaultValue(version + "\\HELPDIR"), directory);
@@ -158,7 +158,7 @@ TEST_F(TypeLibraryTest, RegistrationWritesTheLibraryAndItsInterfaceAndUnregistra
   }
   EXPECT_EQ(DefaultValue(TypeLibKeyName()), "<missing>");
   EXPECT_EQ(DefaultValue(interfaceKey), "<missing>");
-  EXPECT_TRUE(FAILED(UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, SYS_WIN32))) << "nothing left to remove";
+  EXPECT_TRUE(FAILED(UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, kTypeLibSysKind))) << "nothing left to remove";
 }
 
 }  // namespace

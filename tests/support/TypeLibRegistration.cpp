@@ -26,13 +26,13 @@ RegisteredTypeLib::RegisteredTypeLib() {
 }
 
 RegisteredTypeLib::~RegisteredTypeLib() {
-  HRESULT hr = UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, SYS_WIN32);
+  HRESULT hr = UnRegisterTypeLib(LIBID_ZAVABOUTLib, 1, 0, 0, kTypeLibSysKind);
   EXPECT_HR(hr, S_OK) << std::hex << hr;
 }
 
 TypeLibUnderLocale::TypeLibUnderLocale(LCID lcid) {
   char key[128];
-  wsprintfA(key, "%s\\1.0\\%lx\\win32", TypeLibKeyName().c_str(), static_cast<unsigned long>(lcid));
+  wsprintfA(key, "%s\\1.0\\%lx\\%s", TypeLibKeyName().c_str(), static_cast<unsigned long>(lcid), kTypeLibPlatformKey);
   HKEY handle = nullptr;
   LONG rc = RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
   EXPECT_EQ(rc, ERROR_SUCCESS) << key;

@@ -7,6 +7,16 @@
 
 #include "platform/win32.h"
 
+// The platform that the built type library's attributes name (ZAV_TYPELIB_WIN64 in the x64 tree),
+// and the subkey under which oleaut32 records its file for that platform.
+#if ZAV_TYPELIB_WIN64
+constexpr SYSKIND kTypeLibSysKind = SYS_WIN64;
+constexpr char kTypeLibPlatformKey[] = "win64";
+#else
+constexpr SYSKIND kTypeLibSysKind = SYS_WIN32;
+constexpr char kTypeLibPlatformKey[] = "win32";
+#endif
+
 // The registration that RegisterTypeLib writes (locale 0), undone by UnRegisterTypeLib.
 class RegisteredTypeLib {
  public:
@@ -16,7 +26,7 @@ class RegisteredTypeLib {
   RegisteredTypeLib& operator=(const RegisteredTypeLib&) = delete;
 };
 
-// HKCR\TypeLib\{LIBID}\1.0\<lcid>\win32 alone, naming the built DLL; the whole LIBID key goes with it.
+// HKCR\TypeLib\{LIBID}\1.0\<lcid>\<platform> alone, naming the built DLL; the whole LIBID key goes with it.
 class TypeLibUnderLocale {
  public:
   explicit TypeLibUnderLocale(LCID lcid);
