@@ -137,7 +137,7 @@ string(REGEX REPLACE "(FLAGS\\]\n@=\")8\"" "\\10\"" western_typelib_text "${west
 string(JOIN "\n" expected
   "[${typelib_key}\\1.0]" "@=\"ZAVAbout 1.0 Type Library\""
   "[${typelib_key}\\1.0\\0]"
-  "[${typelib_key}\\1.0\\0\\win32]" "@=\"${western_dll_in_reg}\""
+  "[${typelib_key}\\1.0\\0\\${TYPELIB_PLATFORM}]" "@=\"${western_dll_in_reg}\""
   "[${typelib_key}\\1.0\\FLAGS]" "@=\"0\""
   "[${typelib_key}\\1.0\\HELPDIR]" "@=\"${western_directory_in_reg}\"")
 expect_text("the type library from a folder named with a letter of code page 1252" "${western_typelib_text}" "${expected}")
