@@ -15,11 +15,10 @@
 #include "resources/resource.h"
 #include "support/FaultSweep.h"
 #include "support/Fixtures.h"
+#include "support/LayerHooks.h"
 #include "support/ListViewText.h"
 #include "support/LoadedLibrary.h"
-#ifndef _WIN32
 #include "support/NativeModules.h"
-#endif
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 
@@ -290,10 +289,10 @@ TEST(ModuleListPage, ListsTheProductFilesWithVersionAndSize) {
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   ExpectRows(sheet.Rows(), InstallRows(install));
-#ifndef _WIN32
-  EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
-  EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
+    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+  }
 }
 
 // UTF-8 as the ANSI code page: an install folder named in katakana letters of three bytes each
@@ -307,48 +306,50 @@ TEST(ModuleListPage, AUtf8InstallFolderGivesEveryRow) {
   ExpectRows(sheet.Rows(), InstallRows(install));
 }
 
-#ifndef _WIN32
 // version.dll is asked for once, by its full path in the system directory, never by a bare name
 // that a module of that name loaded from elsewhere would answer; the rows are the same.
 TEST(ModuleListPage, VersionDllIsAskedForByItsFullPathInTheSystemDirectory) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  testhooks::SetSystemDirectory("C:\\WinNT\\System32");
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  ExpectRows(sheet.Rows(), InstallRows(install));
-  std::vector<std::string> asked;
-  for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
-    std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
-    if (lstrcmpiA(name.c_str(), "version.dll") == 0) {
-      asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+  NeedsLayerHooks("its loader's requests and a system without version.dll", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    ExpectRows(sheet.Rows(), InstallRows(install));
+    std::vector<std::string> asked;
+    for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
+      std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
+      if (lstrcmpiA(name.c_str(), "version.dll") == 0) {
+        asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+      }
     }
-  }
-  EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\version.dll system32"});
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(versionLibrary.module, path, MAX_PATH);
-  EXPECT_STREQ(path, "C:\\WinNT\\System32\\version.dll");
+    EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\version.dll system32"});
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(versionLibrary.module, path, MAX_PATH);
+    EXPECT_STREQ(path, "C:\\WinNT\\System32\\version.dll");
+  });
 }
 
 // Without a version.dll to bind, every row shows no version and its size as before; the next
 // fill, with version.dll back, binds it.
 TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  std::vector<Row> expected = InstallRows(install);
-  {
-    WithoutVersionDll noVersionDll;
+  NeedsLayerHooks("its loader's requests and a system without version.dll", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    std::vector<Row> expected = InstallRows(install);
+    {
+      WithoutVersionDll noVersionDll;
+      PageInSheet sheet(library.handle());
+      ASSERT_NE(sheet.list(), nullptr);
+      std::vector<Row> unversioned = expected;
+      for (Row& row : unversioned) row.version.clear();
+      ExpectRows(sheet.Rows(), unversioned);
+    }
     PageInSheet sheet(library.handle());
     ASSERT_NE(sheet.list(), nullptr);
-    std::vector<Row> unversioned = expected;
-    for (Row& row : unversioned) row.version.clear();
-    ExpectRows(sheet.Rows(), unversioned);
-  }
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  ExpectRows(sheet.Rows(), expected);
+    ExpectRows(sheet.Rows(), expected);
+  });
 }
-#endif
 
 TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   Install install;
@@ -413,15 +414,16 @@ TEST(ModuleListPage, ShowsTheProductNameAndVersionAboveTheList) {
   EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0);
 }
 
-#ifndef _WIN32
 TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  testhooks::SetListViewClientWidth(500);
-  testhooks::SetSystemMetric(SM_CXHTHUMB, 25);
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - 120 - 25);
+  NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    testhooks::SetListViewClientWidth(500);
+    testhooks::SetSystemMetric(SM_CXHTHUMB, 25);
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - 120 - 25);
+  });
 }
 
 // A library file name that does not fit its 260 characters leaves a directory that names no real
@@ -429,40 +431,43 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
 // Whichever platform call or allocation fails, the page still has all its rows, and nothing
 // that the fill opened or allocated is left behind.
 TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  // The first fill binds version.dll, which stays for the process: done once before the sweep.
-  { PageInSheet first(library.handle()); }
-  long rowsSeen = 0;
-  int runs = SweepFaults(
-      [&] {
-        PageInSheet sheet(library.handle());
-        rowsSeen = sheet.list() ? static_cast<long>(sheet.Rows().size()) : -1;
-      },
-      [&](const FaultRun& run) {
-        if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, kModuleCount) << "failed: " << run.failed;
-      });
-  RecordProperty("faultRuns", runs);
-  EXPECT_GT(runs, 40);
+  NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    // The first fill binds version.dll, which stays for the process: done once before the sweep.
+    { PageInSheet first(library.handle()); }
+    long rowsSeen = 0;
+    int runs = SweepFaults(
+        [&] {
+          PageInSheet sheet(library.handle());
+          rowsSeen = sheet.list() ? static_cast<long>(sheet.Rows().size()) : -1;
+        },
+        [&](const FaultRun& run) {
+          if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, kModuleCount) << "failed: " << run.failed;
+        });
+    RecordProperty("faultRuns", runs);
+    EXPECT_GT(runs, 40);
+  });
 }
 
 // The cut name ends inside a folder below the product's: the rows name the product's files, which
 // are there, and still show neither version nor size, since the directory is not the library's.
 TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf(std::string(255, 'm') + "\\ZAVAbout.dll"));
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  std::vector<Row> rows = sheet.Rows();
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
-  for (const Row& row : rows) {
-    EXPECT_LE(row.path.size(), 259u);
-    EXPECT_EQ(row.version, "") << row.path;
-    EXPECT_EQ(row.size, "0") << row.path;
-  }
-  EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
+  NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf(std::string(255, 'm') + "\\ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    std::vector<Row> rows = sheet.Rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
+    for (const Row& row : rows) {
+      EXPECT_LE(row.path.size(), 259u);
+      EXPECT_EQ(row.version, "") << row.path;
+      EXPECT_EQ(row.size, "0") << row.path;
+    }
+    EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
+  });
 }
-#endif
 
 // The drivers of a system outside the NT family: natively by the platform hook; under Wine the
 // test program runs again under a name of its own that Wine's AppDefaults make a Windows 98.

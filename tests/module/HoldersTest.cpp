@@ -6,6 +6,7 @@
 
 #include "module/Holders.h"
 #include "platform/testhooks.h"
+#include "support/LayerHooks.h"
 #include "support/ScratchFiles.h"
 
 namespace {
@@ -40,35 +41,37 @@ TEST(Holders, AFailedOpenIsNotClosed) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-#ifndef _WIN32
 TEST(Holders, ReleaseHandsTheHandleOverAndResetClosesOnce) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Held", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  {
-    RegistryKey holder(key);
-    EXPECT_EQ(holder.release(), key);
-    EXPECT_FALSE(holder.valid());
-    EXPECT_EQ(testhooks::ReadCounters().openKeys, 1) << "released, not closed";
-    holder.reset(key);
-    holder.reset(key);  // the same handle again is kept, not closed
-    EXPECT_EQ(holder.get(), key);
-    EXPECT_EQ(testhooks::ReadCounters().openKeys, 1);
-  }
-  EXPECT_EQ(testhooks::ReadCounters().openKeys, 0);
+  NeedsLayerHooks("its counters of open handles and memory", [&](auto) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Held", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    {
+      RegistryKey holder(key);
+      EXPECT_EQ(holder.release(), key);
+      EXPECT_FALSE(holder.valid());
+      EXPECT_EQ(testhooks::ReadCounters().openKeys, 1) << "released, not closed";
+      holder.reset(key);
+      holder.reset(key);  // the same handle again is kept, not closed
+      EXPECT_EQ(holder.get(), key);
+      EXPECT_EQ(testhooks::ReadCounters().openKeys, 1);
+    }
+    EXPECT_EQ(testhooks::ReadCounters().openKeys, 0);
+  });
 }
 
 TEST(Holders, TaskMemoryAndArraysAreFreed) {
-  {
-    TaskMemory<char> text(static_cast<char*>(CoTaskMemAlloc(8)));
-    HeapArray<BYTE> block(new (std::nothrow) BYTE[8]);
-    ASSERT_TRUE(text && block);
-    EXPECT_EQ(testhooks::ReadCounters().taskBlocks, 1);
-    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 1);
-  }
-  EXPECT_EQ(testhooks::ReadCounters().taskBlocks, 0);
-  EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+  NeedsLayerHooks("its counters of open handles and memory", [&](auto) {
+    {
+      TaskMemory<char> text(static_cast<char*>(CoTaskMemAlloc(8)));
+      HeapArray<BYTE> block(new (std::nothrow) BYTE[8]);
+      ASSERT_TRUE(text && block);
+      EXPECT_EQ(testhooks::ReadCounters().taskBlocks, 1);
+      EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 1);
+    }
+    EXPECT_EQ(testhooks::ReadCounters().taskBlocks, 0);
+    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+  });
 }
-#endif
 
 }  // namespace

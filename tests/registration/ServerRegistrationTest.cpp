@@ -17,6 +17,7 @@
 #include "support/FaultSweep.h"
 #include "support/ClassEntries.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
@@ -209,37 +210,37 @@ TEST_F(ServerRegistration, UnregisterWithTheScriptsKeysGoneStillRemovesTheTypeLi
   EXPECT_TRUE(NothingRegistered());
 }
 
-#ifndef _WIN32
 // A standard user may change no key of HKEY_CLASSES_ROOT (the layer's setting: the user of a
 // Wine prefix is an administrator). Never registered, the script's first key can be neither
 // opened nor created. Over a registration of before, every key opens for reading, the script's
 // writes are refused and ignored, and RegisterTypeLib is refused. Unregistering removes nothing.
 // The registry stays as it was in every case.
 TEST_F(ServerRegistration, AStandardUserChangesNothing) {
-  LoadedLibrary library;
-  struct Case {
-    const char* what;
-    bool registeredBefore;
-    HRESULT (*call)();
-    HRESULT result;
-  } cases[] = {
-      {"registering, never registered", false, DllRegisterServer, DISP_E_EXCEPTION},
-      {"registering over a registration", true, DllRegisterServer, TYPE_E_REGISTRYACCESS},
-      {"unregistering", true, DllUnregisterServer, S_OK},
-  };
-  for (const Case& c : cases) {
-    RemoveRegistration();
-    if (c.registeredBefore) ASSERT_HR(DllRegisterServer(), S_OK) << c.what;
-    const std::vector<std::string> before = DumpTree(HKEY_LOCAL_MACHINE, "");
-    const testhooks::Counters opened = testhooks::ReadCounters();
-    testhooks::SetStandardUser(true);
-    EXPECT_EQ(c.call(), c.result) << c.what;
-    testhooks::SetStandardUser(false);
-    EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, ""), before) << c.what;
-    EXPECT_EQ(testhooks::ReadCounters().openKeys, opened.openKeys) << c.what << ": a key was left open";
-  }
+  NeedsLayerHooks("a standard user", [&](auto) {
+    LoadedLibrary library;
+    struct Case {
+      const char* what;
+      bool registeredBefore;
+      HRESULT(STDAPICALLTYPE* call)();
+      HRESULT result;
+    } cases[] = {
+        {"registering, never registered", false, DllRegisterServer, DISP_E_EXCEPTION},
+        {"registering over a registration", true, DllRegisterServer, TYPE_E_REGISTRYACCESS},
+        {"unregistering", true, DllUnregisterServer, S_OK},
+    };
+    for (const Case& c : cases) {
+      RemoveRegistration();
+      if (c.registeredBefore) ASSERT_HR(DllRegisterServer(), S_OK) << c.what;
+      const std::vector<std::string> before = DumpTree(HKEY_LOCAL_MACHINE, "");
+      const testhooks::Counters opened = testhooks::ReadCounters();
+      testhooks::SetStandardUser(true);
+      EXPECT_EQ(c.call(), c.result) << c.what;
+      testhooks::SetStandardUser(false);
+      EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, ""), before) << c.what;
+      EXPECT_EQ(testhooks::ReadCounters().openKeys, opened.openKeys) << c.what << ": a key was left open";
+    }
+  });
 }
-#endif
 
 // A folder whose name holds single quotes, which the script reads doubled as one, a module path of
 // 259 characters, the longest that the module's file name gives whole, quotes among them, and in
@@ -326,9 +327,9 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
         << Narrow(c.module) << " " << c.id << " " << Narrow(c.type);
   }
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-#ifndef _WIN32
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
+  }
 }
 
 // A failed resource call reports the thread's last error by its low 16 bits under the Win32
@@ -397,9 +398,9 @@ class ModuleWithoutTypeLibrary : public ServerRegistration {
   }
   void TearDown() override {
     if (module_) FreeLibrary(module_);
-#ifndef _WIN32
-    testhooks::UnregisterNativeModule("Plain.dll");
-#endif
+    if constexpr (testhooks::kPlatformHooks) {
+      testhooks::UnregisterNativeModule("Plain.dll");
+    }
     ServerRegistration::TearDown();
   }
 
@@ -462,9 +463,9 @@ TEST(ModuleTypeLibrary, PathWithoutAnyDotGetsTlbAppended) {
   if (typeLib) typeLib->Release();
   SysFreeString(path);
   FreeLibrary(module);
-#ifndef _WIN32
-  testhooks::UnregisterNativeModule("Plain");
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    testhooks::UnregisterNativeModule("Plain");
+  }
   std::filesystem::remove_all(host);
 }
 
@@ -498,7 +499,6 @@ TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {
   EXPECT_HR(UnregisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
 }
 
-#ifndef _WIN32
 // oleaut32.dll of the layer without the export UnRegisterTypeLib, put back when the test ends.
 class OleAutWithoutUnRegisterTypeLib {
  public:
@@ -526,17 +526,19 @@ class OleAutWithoutUnRegisterTypeLib {
 };
 
 TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibraryStays) {
-  LoadedLibrary library;
-  ASSERT_HR(DllRegisterServer(), S_OK);
-  {
-    OleAutWithoutUnRegisterTypeLib oleAut;
-    EXPECT_HR(DllUnregisterServer(), S_OK);
-  }
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
-  EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
+  NeedsLayerHooks("its oleaut32 without UnRegisterTypeLib and its fault sweep", [&](auto) {
+    LoadedLibrary library;
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    {
+      OleAutWithoutUnRegisterTypeLib oleAut;
+      EXPECT_HR(DllUnregisterServer(), S_OK);
+    }
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
+    EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
+    EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+    EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
+  });
 }
 
 // The error that a failed loader or resource call of the layer leaves behind.
@@ -550,50 +552,53 @@ HRESULT LoaderFailure(const std::string& call) {
 // Every allocation and platform call of a registration failing in turn: the failure is reported
 // (a resource that cannot be read as the loader's error), and nothing is left open or allocated.
 TEST_F(ServerRegistration, RegisterFaultSweepReportsFailuresAndLeaksNothing) {
-  LoadedLibrary library;
-  // Binds oleaut32 first: the library keeps that one reference for its life.
-  ASSERT_HR(DllRegisterServer(), S_OK);
-  ASSERT_HR(DllUnregisterServer(), S_OK);
-  HRESULT hr = S_OK;
-  int failures = 0;
-  int runs = SweepFaults([&] { hr = DllRegisterServer(); },
-                         [&](const FaultRun& run) {
-                           if (run.clean()) {
-                             EXPECT_HR(hr, S_OK);
-                             ExpectRegisteredAt(ProductDllPath());
-                           } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
-                             // The script was never read: that must be reported, as the loader's error.
-                             EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
-                             if (LoaderFailure(run.failed) != S_OK) {
-                               EXPECT_HR(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+  NeedsLayerHooks("its oleaut32 without UnRegisterTypeLib and its fault sweep", [&](auto) {
+    LoadedLibrary library;
+    // Binds oleaut32 first: the library keeps that one reference for its life.
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    ASSERT_HR(DllUnregisterServer(), S_OK);
+    HRESULT hr = S_OK;
+    int failures = 0;
+    int runs = SweepFaults([&] { hr = DllRegisterServer(); },
+                           [&](const FaultRun& run) {
+                             if (run.clean()) {
+                               EXPECT_HR(hr, S_OK);
+                               ExpectRegisteredAt(ProductDllPath());
+                             } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
+                               // The script was never read: that must be reported, as the loader's error.
+                               EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
+                               if (LoaderFailure(run.failed) != S_OK) {
+                                 EXPECT_HR(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+                               }
+                             } else if (run.failed == "RegisterTypeLib") {
+                               EXPECT_HR(hr, TYPE_E_REGISTRYACCESS);
                              }
-                           } else if (run.failed == "RegisterTypeLib") {
-                             EXPECT_HR(hr, TYPE_E_REGISTRYACCESS);
-                           }
-                           failures += FAILED(hr);
-                           RemoveRegistration();
-                         });
-  RecordProperty("runs", runs);
-  EXPECT_GT(runs, 50);
-  EXPECT_GT(failures, 10);
+                             failures += FAILED(hr);
+                             RemoveRegistration();
+                           });
+    RecordProperty("runs", runs);
+    EXPECT_GT(runs, 50);
+    EXPECT_GT(failures, 10);
+  });
 }
 
 TEST_F(ServerRegistration, UnregisterFaultSweepIsAlwaysSOkAndLeaksNothing) {
-  LoadedLibrary library;
-  ASSERT_HR(DllRegisterServer(), S_OK);
-  HRESULT hr = E_FAIL;
-  int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
-                         [&](const FaultRun& run) {
-                           EXPECT_HR(hr, S_OK) << run.n << " " << run.failed;
-                           if (run.clean()) {
-                             EXPECT_TRUE(NothingRegistered());
-                           }
-                           RemoveRegistration();
-                           EXPECT_HR(DllRegisterServer(), S_OK);
-                         });
-  RecordProperty("runs", runs);
-  EXPECT_GT(runs, 50);
+  NeedsLayerHooks("its oleaut32 without UnRegisterTypeLib and its fault sweep", [&](auto) {
+    LoadedLibrary library;
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    HRESULT hr = E_FAIL;
+    int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
+                           [&](const FaultRun& run) {
+                             EXPECT_HR(hr, S_OK) << run.n << " " << run.failed;
+                             if (run.clean()) {
+                               EXPECT_TRUE(NothingRegistered());
+                             }
+                             RemoveRegistration();
+                             EXPECT_HR(DllRegisterServer(), S_OK);
+                           });
+    RecordProperty("runs", runs);
+    EXPECT_GT(runs, 50);
+  });
 }
-#endif
 
 }  // namespace
