@@ -91,6 +91,7 @@ TEST(ModulePageResources, DialogIsTheClassicTemplateOfThePage) {
       {0x50020000, 44, 26, 36, 8, 0xFFFF, "#130", "Version 1.0"},
   };
   for (const Control& c : controls) {
+    SCOPED_TRACE(c.text);
     while ((reader.at - bytes) % 4) ++reader.at;
     EXPECT_EQ(reader.Dword(), c.style) << c.text;
     EXPECT_EQ(reader.Dword(), 0u) << c.text;
@@ -461,6 +462,7 @@ TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize
     std::vector<Row> rows = sheet.Rows();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
     for (const Row& row : rows) {
+      SCOPED_TRACE(row.path);
       EXPECT_LE(row.path.size(), 259u);
       EXPECT_EQ(row.version, "") << row.path;
       EXPECT_EQ(row.size, "0") << row.path;

@@ -351,6 +351,7 @@ TEST(ProductSku, EveryFailingCallGivesZeroAndClosesWhatWasOpened) {
       int n;
     } cases[] = {{"RegOpenKeyExA", 1}, {"RegQueryValueExA", 1}, {"CreateFileA", 1}, {"ReadFile", 1}, {"ReadFile", 2}};
     for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.function << " " << c.n);
       testhooks::FailCall(c.function, c.n);
       Lookup lookup = RunLookup();
       EXPECT_STREQ(testhooks::LastFailedOpportunity(), c.function);

@@ -252,6 +252,7 @@ TEST_F(ServerRegistration, TheModulePathIsRecordedAsItIs) {
   std::vector<std::string> folders = {"O'Neill's Tools", "O'Neill's " + std::string(longest - 10, 'x')};
   if (GetACP() == 1252) folders.push_back("M\xFCller");
   for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
     files.MakeDirectory(folder);
     std::string module = files.PathOf(folder + dll);
     if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), folder + dll);
@@ -295,6 +296,7 @@ TEST(RegistryResource, DoubleSingleQuotesWritesEachQuoteTwice) {
       {L"'a'b'", L"''a''b''"},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(Narrow(c.text));
     WCHAR quoted[32];
     for (WCHAR& unit : quoted) unit = L'#';
     DoubleSingleQuotes(c.text, quoted);

@@ -74,6 +74,7 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
   };
   int index = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.letter << " " << c.text);
     std::string name = "Value" + std::to_string(index++);
     const ValueType* type = ValueTypeFromLetter(c.letter);
     ASSERT_NE(type, nullptr);

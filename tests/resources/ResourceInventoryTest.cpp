@@ -73,6 +73,7 @@ TEST(ResourceInventory, EveryResourceOfTheListAndNoOtherAllInUsEnglish) {
   std::set<std::string> found;
   for (const ResourceEntry& entry : entries) {
     std::string key = entry.type + " " + (entry.name[0] == '#' ? entry.name.substr(1) : entry.name);
+    SCOPED_TRACE(key);
     EXPECT_TRUE(found.insert(key).second) << key << " twice";
     EXPECT_EQ(entry.language, 0x0409u) << key;
     if (entry.type == "REGISTRY") {
