@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "launcher/ProductSku.h"
@@ -15,6 +16,13 @@
 #include "support/ScratchKey.h"
 
 namespace {
+
+// The lookup takes its caller's buffer at its own size: a buffer of another size, or a bare
+// pointer, does not compile.
+static_assert(std::is_invocable_v<decltype(ReadProductSku), char (&)[kSkuChars]>);
+static_assert(!std::is_invocable_v<decltype(ReadProductSku), char (&)[100]>);
+static_assert(!std::is_invocable_v<decltype(ReadProductSku), char (&)[kSkuChars + 1]>);
+static_assert(!std::is_invocable_v<decltype(ReadProductSku), char*>);
 
 constexpr char kUntouched[] = "untouched";
 
