@@ -11,6 +11,7 @@ namespace oleaut {
 HRESULT LoadRegTypeLib(REFGUID libId, WORD major, WORD minor, LCID locale, ITypeLib** out);
 HRESULT LoadTypeLib(LPCOLESTR fileName, ITypeLib** out);
 HRESULT RegisterTypeLib(ITypeLib* typeLib, LPCOLESTR fullPath, LPCOLESTR helpDir);
+HRESULT UnRegisterTypeLib(REFGUID libId, WORD major, WORD minor, LCID locale, SYSKIND sysKind);
 HRESULT VarUI4FromStr(LPCOLESTR text, LCID locale, ULONG flags, ULONG* out);
 BSTR SysAllocString(const OLECHAR* text);
 void SysFreeString(BSTR text);

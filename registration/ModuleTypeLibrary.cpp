@@ -26,8 +26,6 @@ HRESULT KeepPath(LPCWSTR wide, HRESULT loaded, BSTR* path, ITypeLib** typeLib) {
   return E_OUTOFMEMORY;
 }
 
-typedef HRESULT(WINAPI* UnRegisterTypeLibFunction)(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sysKind);
-
 }  // namespace
 
 HRESULT LoadModuleTypeLibrary(const ModuleState* state, BSTR* path, ITypeLib** typeLib) {
@@ -85,20 +83,10 @@ HRESULT UnregisterModuleTypeLibrary(const ModuleState* state) {
   HRESULT attributesResult = typeLib->GetLibAttr(&attributes);
   if (FAILED(attributesResult)) return attributesResult;
 
-  // Looked up by name, so that an oleaut32 without the export still lets the rest unregister.
-  // oleaut32 is already loaded by the type-library calls above, so the plain name resolves to
-  // that module.
-  HMODULE oleAut = LoadLibraryA("oleaut32.dll");
-  if (oleAut) {
-    UnRegisterTypeLibFunction unregister = reinterpret_cast<UnRegisterTypeLibFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(oleAut, "UnRegisterTypeLib")));
-    if (unregister) {
-      // Its result is not reported: the registration may already be gone.
-      unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                 attributes->syskind);
-    }
-    FreeLibrary(oleAut);
-  }
+  // Its result is not reported: the registration may already be gone, and an oleaut32 without
+  // the export (a binding failure) still lets the rest unregister.
+  oleaut::UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                            attributes->syskind);
   typeLib->ReleaseTLibAttr(attributes);
   return hr;
 }

@@ -543,6 +543,26 @@ TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibr
   });
 }
 
+// Registering and unregistering ask for oleaut32 by its full path in the system directory alone,
+// never by a bare name that any loaded module of the same base name would answer.
+TEST_F(ServerRegistration, OleAutIsAskedForOnlyByItsFullPathInTheSystemDirectory) {
+  NeedsLayerHooks("its loader's requests", [&](auto) {
+    testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+    LoadedLibrary library;
+    EXPECT_HR(DllRegisterServer(), S_OK);
+    EXPECT_HR(DllUnregisterServer(), S_OK);
+    std::vector<std::string> asked;
+    for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
+      std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
+      if (lstrcmpiA(name.c_str(), "oleaut32.dll") == 0) {
+        asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+      }
+    }
+    // Bound once and pinned: the one request is the first binding's.
+    EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\oleaut32.dll system32"});
+  });
+}
+
 // The error that a failed loader or resource call of the layer leaves behind.
 HRESULT LoaderFailure(const std::string& call) {
   if (call == "LoadLibraryExA" || call == "LoadResource") return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
