@@ -1,4 +1,4 @@
-// The product's twelve files that the module list page shows, and the texts of one row: the
+// The product's files that the module list page shows, and the texts of one row: the
 // lower-case path, the file version and the size with thousands separators.
 #pragma once
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../platform/win32.h"
+#include "Holders.h"
 
 namespace oleaut {
 
@@ -18,6 +19,14 @@ void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 
 }  // namespace oleaut
+
+// One BSTR, freed through the library's own binding of oleaut32.
+struct BstrPolicy {
+  typedef BSTR Handle;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle text) { oleaut::SysFreeString(text); }
+};
+typedef UniqueHandle<BstrPolicy> Bstr;
 
 // Forgets every bound function at process detach. oleaut32.dll stays loaded for the life of the
 // process (pinned, or by the library's first reference where the platform cannot pin), also

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "module/Holders.h"
 #include "platform/testhooks.h"
@@ -31,6 +33,34 @@ TEST(Holders, ClosingKeepsTheLastErrorOfTheFailedCall) {
   }
   EXPECT_EQ(NoisyClosePolicy::closes, 1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A holder moves but never copies, so that what it holds has one owner.
+static_assert(std::is_nothrow_move_constructible_v<RegistryKey> && std::is_nothrow_move_assignable_v<RegistryKey>);
+static_assert(!std::is_copy_constructible_v<RegistryKey> && !std::is_copy_assignable_v<RegistryKey>);
+
+// The holder moved to closes what it took over, once; the one moved from holds nothing; an
+// assignment closes what the target held; a holder moved into itself keeps its handle.
+TEST(Holders, MovingHandsTheHandleOverAndAssignmentClosesWhatWasHeld) {
+  typedef UniqueHandle<NoisyClosePolicy> Noisy;
+  NoisyClosePolicy::closes = 0;
+  {
+    Noisy first(7);
+    Noisy second(std::move(first));
+    EXPECT_FALSE(first.valid());
+    EXPECT_EQ(second.get(), 7);
+    EXPECT_EQ(NoisyClosePolicy::closes, 0);
+    Noisy third(9);
+    third = std::move(second);
+    EXPECT_EQ(NoisyClosePolicy::closes, 1) << "9, which the target held";
+    EXPECT_EQ(third.get(), 7);
+    EXPECT_FALSE(second.valid());
+    Noisy& same = third;
+    third = std::move(same);
+    EXPECT_EQ(third.get(), 7);
+    EXPECT_EQ(NoisyClosePolicy::closes, 1);
+  }
+  EXPECT_EQ(NoisyClosePolicy::closes, 2) << "7, once, by the holder it was moved to";
 }
 
 TEST(Holders, AFailedOpenIsNotClosed) {
