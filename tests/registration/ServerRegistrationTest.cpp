@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,23 +92,21 @@ struct WideText {
 
 std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
 
+// Every key of every class of the class table, the type library's and its interface's.
 void RemoveRegistration() {
-  for (const std::string& key : {std::string(kZAVExtensionProgId), std::string(kZAVExtensionIndependentProgId), kClassKey, kTypeLibKey,
-                                 kInterfaceKey})
-    RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
+  for (const ExpectedKey& key : ExpectedKeysOfTheTable(ProductDllPath())) RemoveTreeForTest(HKEY_CLASSES_ROOT, key.key.c_str());
+  for (const std::string& key : {kTypeLibKey, kInterfaceKey}) RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
 }
 
 bool NothingRegistered() {
-  return !KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId) && !KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId) &&
-         !KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()) && !KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()) &&
+  return NoneOfTheKeys(ExpectedKeysOfTheTable(ProductDllPath())) && !KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()) &&
          !KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str());
 }
 
-// Every entry of the registration of a library at `module`, type library included.
+// Every entry of the registration of a library at `module`: each class of the class table with
+// its expected entries, and the type library.
 void ExpectRegisteredAt(const std::string& module) {
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionProgId), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId), ZAVExtensionIndependentProgIdEntries());
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str())), ZAVExtensionClassEntries(module));
+  ExpectKeys(ExpectedKeysOfTheTable(module));
   EXPECT_EQ(TypeLibDump(), TypeLibEntries(module, DirectoryOf(module)));
   EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
 }
@@ -140,11 +139,15 @@ TEST_F(ServerRegistration, RegisterWritesExactlyTheClassEntriesAndTheTypeLibrary
   ASSERT_HR(DllRegisterServer(), S_OK);
   ExpectRegisteredAt(ProductDllPath());
   if constexpr (testhooks::kPlatformHooks) {
-    // The layer's registry started empty: nothing else was written anywhere.
-    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, ""),
-              (std::vector<std::string>{"CLSID", "Interface", "TypeLib", kZAVExtensionIndependentProgId, kZAVExtensionProgId}));
-    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "CLSID"),
-              (std::vector<std::string>{"{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"}));
+    // The layer's registry started empty: nothing else was written anywhere, beyond the keys
+    // of the classes of the class table and those of the type library.
+    std::set<std::string> top = {"Interface", "TypeLib"}, classes;
+    for (const ExpectedKey& key : ExpectedKeysOfTheTable(ProductDllPath())) {
+      top.insert(key.key.substr(0, key.key.find('\\')));
+      if (key.key.rfind("CLSID\\", 0) == 0) classes.insert(key.key.substr(6));
+    }
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, ""), std::vector<std::string>(top.begin(), top.end()));
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "CLSID"), std::vector<std::string>(classes.begin(), classes.end()));
     EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "Interface"),
               (std::vector<std::string>{"{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640}"}));
   }
@@ -494,6 +497,15 @@ TEST_F(ModuleWithoutTypeLibrary, UnregisterWithoutALoadableTypeLibraryIsSOk) {
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str())) << "the library's own registration stays";
+}
+
+// Every class that the class table registers has its expected entries, which the registration
+// tests above then check for each row.
+TEST(ClassTableWalk, EveryClassThatTheLibraryRegistersHasItsExpectedEntries) {
+  std::size_t registered = 0;
+  for (const ObjectMapEntry* row = objectMap; row->classId; ++row) registered += !(row->description && row->description());
+  EXPECT_GT(registered, 0u);
+  EXPECT_EQ(ExpectedClassesOfTheTable().size(), registered);
 }
 
 TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module/Identifiers.h"
 #include "platform/testhooks.h"
 #include "registration/KeyOperations.h"
 #include "registration/RegistryScript.h"
@@ -47,8 +48,18 @@ const char kScriptText[] =
     "}\r\n";
 
 const char kModule[] = "C:\\Program Files\\Keldrun\\ZAVAbout.dll";
-const std::vector<std::string> kClassEntries = ZAVExtensionClassEntries(kModule);
+// The script's class, and its keys as the class entries' table expects them.
+const ExpectedClass& kClass = *FindExpectedClass(CLSID_ZAVExtension);
+const std::vector<ExpectedKey> kKeys = kClass.keys(kModule);
 const char* const kClassKey = kZAVExtensionClassKey;
+
+std::size_t ClassKeyEntries() {
+  for (const ExpectedKey& key : kKeys) {
+    if (key.key == kClassKey) return key.entries.size();
+  }
+  ADD_FAILURE() << "no class key among the expected keys";
+  return 0;
+}
 const std::string C = kClassKey;
 
 
@@ -99,24 +110,20 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
   ASSERT_TRUE(NoneLeft());
   bool clsidBefore = KeyExists(HKEY_CLASSES_ROOT, "CLSID");
   ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
+  ExpectKeys(kKeys);
   if (!clsidBefore) {
-    EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "CLSID").size(), kClassEntries.size() + 1) << "CLSID holds the class alone";
+    EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "CLSID").size(), ClassKeyEntries() + 1) << "CLSID holds the class alone";
   }
 
   ASSERT_HR(RunLibraryScript(TRUE), S_OK) << "a second registration";
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
+  ExpectKeys(kKeys);
 
   // Leftovers of an older registration beneath the class key go; the ProgID keys are written over.
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Obsolete\\Deeper").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Programmable").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, C.c_str(), "Old", "x");
   ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
+  ExpectKeys(kKeys);
 
   ASSERT_HR(RunLibraryScript(FALSE), S_OK);
   EXPECT_TRUE(NoneLeft());
@@ -154,7 +161,7 @@ void ExpectPartsResult(const FaultRun& run, HRESULT hr) {
 }
 
 // Every allocation and registry call of a registration failing in turn: the failure is reported
-// as the Part's HRESULT, and no task memory or key is left behind.
+// as its HRESULT, and no task memory or key is left behind.
 TEST(LibraryScriptFaults, RegisterReportsEveryFailureAndLeaksNothing) {
   NeedsLayerHooks("its fault sweep", [&](auto) {
     HRESULT hr = S_OK;
@@ -162,7 +169,7 @@ TEST(LibraryScriptFaults, RegisterReportsEveryFailureAndLeaksNothing) {
                            [&](const FaultRun& run) {
                              if (run.clean()) {
                                EXPECT_HR(hr, S_OK);
-                               EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
+                               ExpectKeys(kKeys);
                              } else {
                                ExpectPartsResult(run, hr);
                              }
