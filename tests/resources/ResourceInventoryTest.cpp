@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource.h"
 #include "support/ClassEntries.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
@@ -78,7 +79,7 @@ TEST(ResourceInventory, EveryResourceOfTheListAndNoOtherAllInUsEnglish) {
     SCOPED_TRACE(key);
     EXPECT_TRUE(found.insert(key).second) << key << " twice";
     EXPECT_EQ(entry.language, 0x0409u) << key;
-    if (entry.type == "REGISTRY") {
+    if (key == "REGISTRY " + std::to_string(IDR_ZAVEXTENSION)) {
       EXPECT_EQ(entry.size, 664u);
     }
     if (entry.type == "TYPELIB") {
