@@ -141,10 +141,18 @@ TEST(ModulePageResources, IconHasTwoSixteenColourImages) {
 
 TEST(ModulePageResources, ColumnTitles) {
   LoadedLibrary library;
+  // The page's columns, left to right, with their widths.
   struct Case {
     UINT id;
     const char* text;
-  } cases[] = {{IDS_COLUMN_MODULE, "Module Name"}, {IDS_COLUMN_VERSION, "Version"}, {IDS_COLUMN_SIZE, "Size"}};
+    int width;
+  } cases[] = {{IDS_COLUMN_MODULE, "Module Name", kRestOfTheList}, {IDS_COLUMN_VERSION, "Version", 60},
+               {IDS_COLUMN_SIZE, "Size", 60}};
+  ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), static_cast<std::size_t>(kModulePageColumnCount));
+  for (int i = 0; i < kModulePageColumnCount; ++i) {
+    EXPECT_EQ(kModulePageColumns[i].titleId, cases[i].id) << "column " << i;
+    EXPECT_EQ(kModulePageColumns[i].width, cases[i].width) << "column " << i;
+  }
   for (const Case& c : cases) {
     char text[260] = {};
     LoadStringA(library.handle(), c.id, text, sizeof(text));
@@ -212,6 +220,13 @@ class Install {
 struct Row {
   std::string path, version, size;
 };
+
+// The widths of the page's columns of a fixed width, which the first column leaves to them.
+int FixedColumnsWidth() {
+  int width = 0;
+  for (const ModulePageColumn& column : kModulePageColumns) width += column.width;
+  return width;
+}
 
 // The page from dialog 201 in a modeless property sheet, as the About box shows it.
 class PageInSheet {
@@ -359,24 +374,28 @@ TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   ASSERT_NE(sheet.list(), nullptr);
   RECT client = {};
   ASSERT_TRUE(GetClientRect(sheet.list(), &client));
-  const int widths[] = {client.right - 120 - GetSystemMetrics(SM_CXHTHUMB), 60, 60};
   RecordProperty("listClientWidth", static_cast<int>(client.right));
   RecordProperty("thumbWidth", GetSystemMetrics(SM_CXHTHUMB));
-  const char* titles[] = {"Module Name", "Version", "Size"};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0), widths[i]) << i;
+  for (int i = 0; i < kModulePageColumnCount; ++i) {
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    const ModulePageColumn& expected = kModulePageColumns[i];
+    const int width = expected.width == kRestOfTheList ? client.right - FixedColumnsWidth() - GetSystemMetrics(SM_CXHTHUMB)
+                                                       : expected.width;
+    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0), width) << i;
+    char titleText[64] = {};
+    LoadStringA(library.handle(), expected.titleId, titleText, sizeof(titleText));
     char title[64] = {};
     LVCOLUMNA column = {};
     column.mask = LVCF_TEXT | LVCF_FMT;
     column.pszText = title;
     column.cchTextMax = sizeof(title);
     ASSERT_TRUE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)));
-    EXPECT_STREQ(title, titles[i]);
+    EXPECT_STREQ(title, titleText);
     EXPECT_EQ(column.fmt & 3, LVCFMT_LEFT) << i;
   }
-  LVCOLUMNA fourth = {};
-  fourth.mask = LVCF_WIDTH;
-  EXPECT_FALSE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, 3, reinterpret_cast<LPARAM>(&fourth)));
+  LVCOLUMNA beyond = {};
+  beyond.mask = LVCF_WIDTH;
+  EXPECT_FALSE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, kModulePageColumnCount, reinterpret_cast<LPARAM>(&beyond)));
 }
 
 TEST(ModuleListPage, ListIsAReportWithoutSortingAndWithOneSelection) {
@@ -423,7 +442,7 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
     testhooks::SetSystemMetric(SM_CXHTHUMB, 25);
     PageInSheet sheet(library.handle());
     ASSERT_NE(sheet.list(), nullptr);
-    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - 120 - 25);
+    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - FixedColumnsWidth() - 25);
   });
 }
 
