@@ -95,6 +95,10 @@ TEST(Holders, TaskMemoryAndArraysAreFreed) {
     {
       TaskMemory<char> text(static_cast<char*>(CoTaskMemAlloc(8)));
       HeapArray<BYTE> block(new (std::nothrow) BYTE[8]);
+      // The block's address leaves the test's sight, so that the compiler may not leave out the
+      // allocation and its release (which a new-expression whose block is never used allows).
+      BYTE* volatile seen = block.get();
+      (void)seen;
       ASSERT_TRUE(text && block);
       EXPECT_EQ(testhooks::ReadCounters().taskBlocks, 1);
       EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 1);

@@ -114,7 +114,7 @@ const Member kMembers[] = {
 TEST_F(TypeInfoDispatchTest, NamesInAnyCaseGiveTheSameDispid) {
   RegisteredTypeLib registration;
   for (const Member& member : kMembers) {
-    SCOPED_TRACE(testing::Message() << "member " << member.name);
+    SCOPED_TRACE(testing::Message() << "member " << member.id);
     DISPID exact = 0;
     DISPID other = 0;
     EXPECT_HR(IdOf(member.name, &exact), S_OK);
@@ -420,7 +420,7 @@ TEST(TypeInfoDispatchFirstLoad, NoAttributesMeansNoNameTableAndTheTypeInformatio
     EXPECT_EQ(ZAVExtension::typeInfo.names, nullptr);
     EXPECT_EQ(ZAVExtension::typeInfo.nameCount, 0);
     for (const Member& member : kMembers) {
-      SCOPED_TRACE(testing::Message() << "member " << member.name);
+      SCOPED_TRACE(testing::Message() << "member " << member.id);
       names[0] = const_cast<LPOLESTR>(member.name);
       EXPECT_HR(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
       EXPECT_EQ(id, member.id) << std::hex << id;
