@@ -71,7 +71,7 @@ void FillModuleList(HWND page) {
     // A cut path names some other file: its row shows no version and the size 0.
     const bool pathWhole = BuildRowPath(directory, ModuleInventory[i], driverExtension, path) && directoryWhole;
 
-    char buffer[kTextChars];
+    char buffer[kTextChars] = {};  // zero-filled, as every text of the row starts
     LVITEMA item = {};
     item.mask = LVIF_TEXT;
     item.iItem = i;
