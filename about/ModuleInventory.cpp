@@ -6,12 +6,6 @@
 #include "../module/ModuleState.h"
 #include "VersionLibrary.h"
 
-const ModuleEntry ModuleInventory[kModuleCount] = {
-    {0, "TEVMAIN.EXE"}, {0, "TEVSVC.EXE"}, {0, "TEVMETER.EXE"}, {0, "TEVNOTE.DLL"},
-    {0, "TEVJRNL.DLL"}, {0, "TEVPASS.DLL"}, {1, "TEVCORE"},     {1, "TEVWALL"},
-    {1, "TEVNAME"},     {1, "TEVWEB"},      {1, "TEVLINK"},     {1, "TEVPKT"},
-};
-
 namespace {
 
 // Appends `text` to the terminated text in `buffer`; false when it had to be cut.

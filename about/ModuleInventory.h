@@ -1,4 +1,4 @@
-// The product's twelve files that the module list page shows, and the texts of one row: the
+// The product's files that the module list page shows, and the texts of one row: the
 // lower-case path, the file version and the size with thousands separators.
 #pragma once
 
@@ -10,9 +10,13 @@ struct ModuleEntry {
   const char* baseName;  // upper case, without directory
 };
 
-constexpr int kModuleCount = 12;
-// The files in display order.
-extern const ModuleEntry ModuleInventory[kModuleCount];
+// The files in display order: a file more is one row more, and the count follows the rows.
+inline constexpr ModuleEntry ModuleInventory[] = {
+    {0, "TEVMAIN.EXE"}, {0, "TEVSVC.EXE"}, {0, "TEVMETER.EXE"}, {0, "TEVNOTE.DLL"},
+    {0, "TEVJRNL.DLL"}, {0, "TEVPASS.DLL"}, {1, "TEVCORE"},     {1, "TEVWALL"},
+    {1, "TEVNAME"},     {1, "TEVWEB"},      {1, "TEVLINK"},     {1, "TEVPKT"},
+};
+constexpr int kModuleCount = static_cast<int>(sizeof(ModuleInventory) / sizeof(ModuleInventory[0]));
 
 // Buffer sizes in characters, terminator included: a row's path, a text of the page (a column
 // title, a file version) and a grouped number.

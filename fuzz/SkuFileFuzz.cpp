@@ -43,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  char sku[kSkuChars + 16];
-  std::memset(sku, 0x5A, sizeof(sku));
+  // The caller's buffer with a guard behind it, to see a write past its end.
+  struct {
+    char sku[kSkuChars];
+    char guard[16];
+  } buffer;
+  char (&sku)[kSkuChars] = buffer.sku;
+  std::memset(&buffer, 0x5A, sizeof(buffer));
   std::string contents(reinterpret_cast<const char*>(data), size);
   if (ReadProductSku(sku)) {
     if (std::memchr(sku, 0, kSkuChars) == nullptr) std::abort();
@@ -57,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (sku[i] != 0x5A) std::abort();  // a failed lookup wrote into the caller's buffer
     }
   }
-  for (size_t i = kSkuChars; i < sizeof(sku); ++i) {
-    if (sku[i] != 0x5A) std::abort();  // written past the caller's buffer
+  for (char guard : buffer.guard) {
+    if (guard != 0x5A) std::abort();  // written past the caller's buffer
   }
   testhooks::Counters counters = testhooks::ReadCounters();
   if (counters.openKeys != 0 || counters.openHandles != 0) std::abort();

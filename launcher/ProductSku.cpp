@@ -56,7 +56,7 @@ bool BuildFilePath(char (&path)[MAX_PATH]) {
 
 }  // namespace
 
-int ReadProductSku(char* sku) {
+int ReadProductSku(char (&sku)[kSkuChars]) {
   char path[MAX_PATH] = {};
   if (!BuildFilePath(path)) return 0;
 

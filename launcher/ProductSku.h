@@ -6,7 +6,8 @@
 
 constexpr int kSkuChars = 260;  // the caller's buffer, terminator included
 
-// 1 with the value written, zero-terminated, into `sku` (kSkuChars characters); 0 otherwise, with
-// `sku` untouched. A path or value that would not fit its 260 characters gives 0, and so does an
-// empty install directory.
-int ReadProductSku(char* sku);
+// 1 with the value written, zero-terminated, into `sku`; 0 otherwise, with `sku` untouched. A path
+// or value that would not fit its 260 characters gives 0, and so does an empty install directory.
+// The buffer is taken by reference to an array of its size, so that a caller's buffer of any other
+// size does not compile.
+int ReadProductSku(char (&sku)[kSkuChars]);

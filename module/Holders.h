@@ -2,11 +2,11 @@
 // UniqueHandle, over a policy that names the handle type, its invalid value and how to close it:
 // a holder closes what it holds when it is replaced or goes out of scope, so no path can forget
 // to, and closing never changes the thread's last error, so a holder that goes out of scope on a
-// failure path leaves the failing call's error for the caller to read.
+// failure path leaves the failing call's error for the caller to read. A holder moves (the
+// source is left empty) but never copies, so one thing has one owner.
 #pragma once
 
 #include "../platform/win32.h"
-#include "OleAut.h"
 
 template <class Policy>
 class UniqueHandle {
@@ -18,6 +18,12 @@ class UniqueHandle {
   ~UniqueHandle() { reset(); }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  // Closes what was held and takes over what `other` held; moving a holder into itself keeps it.
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
 
   Handle get() const { return handle_; }
   Handle operator->() const { return handle_; }
@@ -82,14 +88,6 @@ struct InterfacePolicy {
 };
 template <class T>
 using InterfacePtr = UniqueHandle<InterfacePolicy<T>>;
-
-// One BSTR, freed through the library's own binding of oleaut32.
-struct BstrPolicy {
-  typedef BSTR Handle;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle text) { oleaut::SysFreeString(text); }
-};
-typedef UniqueHandle<BstrPolicy> Bstr;
 
 // An open registry key, closed with RegCloseKey.
 struct RegistryKeyPolicy {

@@ -24,6 +24,7 @@ struct BoundFunctions {
   FARPROC volatile LoadRegTypeLib;
   FARPROC volatile LoadTypeLib;
   FARPROC volatile RegisterTypeLib;
+  FARPROC volatile UnRegisterTypeLib;
   FARPROC volatile VarUI4FromStr;
   FARPROC volatile SysAllocString;
   FARPROC volatile SysFreeString;
@@ -60,6 +61,13 @@ HRESULT RegisterTypeLib(ITypeLib* typeLib, LPCOLESTR fullPath, LPCOLESTR helpDir
   Function function = BindAs<Function>(&bound.RegisterTypeLib, "RegisterTypeLib");
   if (!function) return BindFailure();
   return function(typeLib, fullPath, helpDir);
+}
+
+HRESULT UnRegisterTypeLib(REFGUID libId, WORD major, WORD minor, LCID locale, SYSKIND sysKind) {
+  typedef HRESULT(WINAPI * Function)(REFGUID, WORD, WORD, LCID, SYSKIND);
+  Function function = BindAs<Function>(&bound.UnRegisterTypeLib, "UnRegisterTypeLib");
+  if (!function) return BindFailure();
+  return function(libId, major, minor, locale, sysKind);
 }
 
 HRESULT VarUI4FromStr(LPCOLESTR text, LCID locale, ULONG flags, ULONG* out) {

@@ -5,18 +5,28 @@
 #pragma once
 
 #include "../platform/win32.h"
+#include "Holders.h"
 
 namespace oleaut {
 
 HRESULT LoadRegTypeLib(REFGUID libId, WORD major, WORD minor, LCID locale, ITypeLib** out);
 HRESULT LoadTypeLib(LPCOLESTR fileName, ITypeLib** out);
 HRESULT RegisterTypeLib(ITypeLib* typeLib, LPCOLESTR fullPath, LPCOLESTR helpDir);
+HRESULT UnRegisterTypeLib(REFGUID libId, WORD major, WORD minor, LCID locale, SYSKIND sysKind);
 HRESULT VarUI4FromStr(LPCOLESTR text, LCID locale, ULONG flags, ULONG* out);
 BSTR SysAllocString(const OLECHAR* text);
 void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 
 }  // namespace oleaut
+
+// One BSTR, freed through the library's own binding of oleaut32.
+struct BstrPolicy {
+  typedef BSTR Handle;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle text) { oleaut::SysFreeString(text); }
+};
+typedef UniqueHandle<BstrPolicy> Bstr;
 
 // Forgets every bound function at process detach. oleaut32.dll stays loaded for the life of the
 // process (pinned, or by the library's first reference where the platform cannot pin), also

@@ -1,5 +1,7 @@
 // Hooks into the native platform layer, for tests only: library code never includes this file.
-// On Windows the hooks do not exist; kPlatformHooks tells a test whether it may use them.
+// A Windows build declares them but defines none: a test calls them only where kPlatformHooks
+// discards the call there (`if constexpr`, or tests/support/LayerHooks.h), so that its body is
+// compiled on both platforms and no Windows program links the layer.
 #pragma once
 
 #include <string>
@@ -13,6 +15,7 @@ namespace testhooks {
 constexpr bool kPlatformHooks = false;
 #else
 constexpr bool kPlatformHooks = true;
+#endif
 
 // Puts the whole layer back to its starting state: an empty registry with its predefined roots,
 // used as an administrator, no armed faults, counters at zero, code page 1252, NT platform,
@@ -138,6 +141,5 @@ void SetRegistryCallObserver(RegistryCallObserver observer, void* context);
 // --- Task memory reallocations ---
 // CoTaskMemRealloc calls on an existing block with a new size, counted since the process began.
 long TaskMemReallocations();
-#endif
 
 }  // namespace testhooks

@@ -54,8 +54,6 @@ void RemoveInterfaceKey(REFGUID interfaceId, LPCSTR libraryId) {
   DeleteKeyTree(HKEY_CLASSES_ROOT, name);
 }
 
-typedef HRESULT(WINAPI* UnRegisterTypeLibFunction)(REFGUID libId, WORD major, WORD minor, LCID lcid, SYSKIND sysKind);
-
 }  // namespace
 
 HRESULT LoadModuleTypeLibrary(const ModuleState* state, BSTR* path, ITypeLib** typeLib) {
@@ -124,18 +122,10 @@ HRESULT RemoveRegistration(const ModuleState* state, RemoveRegistrationFunction 
 }
 
 void RemoveWholeRegistration(ITypeLib*, const TLIBATTR& attributes) {
-  // Looked up by name, so that an oleaut32 without the export still lets the rest unregister.
-  // oleaut32 is already loaded by the type-library calls before, so the plain name resolves to
-  // that module.
-  HMODULE oleAut = LoadLibraryA("oleaut32.dll");
-  if (!oleAut) return;
-  UnRegisterTypeLibFunction unregister = reinterpret_cast<UnRegisterTypeLibFunction>(
-      reinterpret_cast<void (*)()>(GetProcAddress(oleAut, "UnRegisterTypeLib")));
-  if (unregister) {
-    // Its result is not reported: the registration may already be gone.
-    unregister(attributes.guid, attributes.wMajorVerNum, attributes.wMinorVerNum, attributes.lcid, attributes.syskind);
-  }
-  FreeLibrary(oleAut);
+  // Its result is not reported: the registration may already be gone, and an oleaut32 without
+  // the export (a binding failure) still lets the rest unregister.
+  oleaut::UnRegisterTypeLib(attributes.guid, attributes.wMajorVerNum, attributes.wMinorVerNum, attributes.lcid,
+                            attributes.syskind);
 }
 
 void RemoveViewRegistration(ITypeLib* typeLib, const TLIBATTR& attributes) {

@@ -22,6 +22,11 @@ HRESULT ApplyRegistryResource(const ModuleState* state, WORD resourceId, BOOL re
   char path[MAX_PATH] = {};
   GetModuleFileNameA(state->instance, path, MAX_PATH);
   path[MAX_PATH - 1] = '\0';
+  // The path goes ANSI -> UTF-16 -> ANSI on purpose: the module's name comes in ANSI, the
+  // replacement map and RunRegistryResource take UTF-16 as their other callers hand it, and both
+  // RunRegistryResource's data-file load and the expanded script (the map's value turned into ANSI
+  // once more) are ANSI. Each step is the interface's own; a name that the ANSI code page wrote
+  // comes back from UTF-16 as it was.
   WCHAR widePath[MAX_PATH] = {};
   MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH);
   // The script puts %MODULE% between single quotes, where the interpreter reads '' as one quote.

@@ -2,6 +2,7 @@
 // looked up by an ANSI name without regard to case.
 #pragma once
 
+#include "../module/Holders.h"
 #include "../platform/win32.h"
 
 struct ReplacementEntry {
@@ -31,7 +32,7 @@ class ReplacementMap {
   int capacity() const { return capacity_; }
 
  private:
-  ReplacementEntry** entries_ = nullptr;  // ordinary heap memory
+  HeapArray<ReplacementEntry*> entries_;  // ordinary heap memory
   int count_ = 0;
   int capacity_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "../module/Holders.h"
 #include "../module/LastError.h"
 #include "AnsiText.h"
 
@@ -29,16 +30,15 @@ HRESULT TextBuilder::Grow(DWORD size) {
 
 HRESULT TextBuilder::AppendText(LPCWSTR value) {
   int size = AnsiBufferBytes(value);
-  char* converted = new (std::nothrow) char[size];
+  HeapArray<char> converted(new (std::nothrow) char[size]);
   if (!converted) return E_OUTOFMEMORY;
   HRESULT hr = S_OK;
-  if (!WideCharToMultiByte(CP_ACP, 0, value, -1, converted, size, nullptr, nullptr)) {
+  if (!WideCharToMultiByte(CP_ACP, 0, value, -1, converted.get(), size, nullptr, nullptr)) {
     // A value that cannot be converted is never written in part.
     hr = HResultFromLastError();
     if (SUCCEEDED(hr)) hr = E_FAIL;
   }
-  for (LPCSTR p = converted; SUCCEEDED(hr) && *p; p += CharacterBytes(p)) hr = AppendChar(p);
-  delete[] converted;
+  for (LPCSTR p = converted.get(); SUCCEEDED(hr) && *p; p += CharacterBytes(p)) hr = AppendChar(p);
   return hr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "../module/Holders.h"
 #include "../module/OleAut.h"
 
 const ValueType ValueTypeTable[3] = {
@@ -29,14 +30,14 @@ BYTE HexDigit(char c) {
 
 HRESULT StoreNumber(HKEY key, LPCSTR valueName, LPCSTR text) {
   int units = lstrlenA(text) + 1;
-  WCHAR* wide = new (std::nothrow) WCHAR[units];
+  HeapArray<WCHAR> wide(new (std::nothrow) WCHAR[units]);
   if (!wide) return E_OUTOFMEMORY;
-  wide[0] = 0;
-  if (!MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units)) wide[0] = 0;
+  wide.get()[0] = 0;
+  if (!MultiByteToWideChar(CP_ACP, 0, text, -1, wide.get(), units)) wide.get()[0] = 0;
   ULONG number = 0;
   // The conversion's own output is not trusted on failure: a text that is no number stores 0.
-  if (FAILED(oleaut::VarUI4FromStr(wide, 0, 0, &number))) number = 0;
-  delete[] wide;
+  if (FAILED(oleaut::VarUI4FromStr(wide.get(), 0, 0, &number))) number = 0;
+  wide.reset();
   DWORD data = number;
   RegSetValueExA(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
   return S_OK;
@@ -45,12 +46,11 @@ HRESULT StoreNumber(HKEY key, LPCSTR valueName, LPCSTR text) {
 HRESULT StoreBinary(HKEY key, LPCSTR valueName, LPCSTR text) {
   int digits = lstrlenA(text);
   if (digits % 2 != 0) return E_FAIL;
-  BYTE* bytes = new (std::nothrow) BYTE[digits / 2 + 1];
+  HeapArray<BYTE> bytes(new (std::nothrow) BYTE[digits / 2 + 1]);
   if (!bytes) return E_OUTOFMEMORY;
-  for (int i = 0; i < digits / 2; ++i) bytes[i] = 0;
-  for (int i = 0; i < digits; ++i) bytes[i / 2] |= static_cast<BYTE>(HexDigit(text[i]) << (i % 2 == 0 ? 4 : 0));
-  RegSetValueExA(key, valueName, 0, REG_BINARY, bytes, static_cast<DWORD>(digits / 2));
-  delete[] bytes;
+  for (int i = 0; i < digits / 2; ++i) bytes.get()[i] = 0;
+  for (int i = 0; i < digits; ++i) bytes.get()[i / 2] |= static_cast<BYTE>(HexDigit(text[i]) << (i % 2 == 0 ? 4 : 0));
+  RegSetValueExA(key, valueName, 0, REG_BINARY, bytes.get(), static_cast<DWORD>(digits / 2));
   return S_OK;
 }
 

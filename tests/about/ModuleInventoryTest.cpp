@@ -7,6 +7,7 @@
 #include "about/ModuleInventory.h"
 #include "platform/testhooks.h"
 #include "support/Fixtures.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 
@@ -105,30 +106,32 @@ TEST(FileVersion, RootWithoutFixedInformationGivesEmptyText) {
   EXPECT_STREQ(text, "");
 }
 
-#ifndef _WIN32
 TEST(FileVersion, FailedRootQueryGivesEmptyText) {
-  char text[kTextChars] = "untouched";
-  testhooks::FailCall("VerQueryValueA", 1);
-  EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
-  EXPECT_STREQ(text, "");
-  EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+  NeedsLayerHooks("its failing version calls and heap count", [&](auto) {
+    char text[kTextChars] = "untouched";
+    testhooks::FailCall("VerQueryValueA", 1);
+    EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 1);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+  });
 }
 
 TEST(FileVersion, FailedAllocationOrReadLeavesTheTextAlone) {
-  for (const char* step : {"allocation", "GetFileVersionInfoA"}) {
-    char text[kTextChars] = "untouched";
-    if (std::string(step) == "allocation") {
-      testhooks::FailAllocation(1);
-    } else {
-      testhooks::FailCall(step, 1);
+  NeedsLayerHooks("its failing version calls and heap count", [&](auto) {
+    for (const char* step : {"allocation", "GetFileVersionInfoA"}) {
+      char text[kTextChars] = "untouched";
+      if (std::string(step) == "allocation") {
+        testhooks::FailAllocation(1);
+      } else {
+        testhooks::FailCall(step, 1);
+      }
+      EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 0) << step;
+      EXPECT_STREQ(text, "untouched") << step;
+      EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0) << step;
+      testhooks::ClearFaults();
     }
-    EXPECT_EQ(FormatFileVersion(FixturePath("versioned.exe").c_str(), text), 0) << step;
-    EXPECT_STREQ(text, "untouched") << step;
-    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0) << step;
-    testhooks::ClearFaults();
-  }
+  });
 }
-#endif
 
 TEST(FileVersion, NoVersionBlockOrNoFileLeavesTheTextAlone) {
   for (const std::string& path : {FixturePath("plain.exe"), FixturePath("absent.exe")}) {
@@ -162,15 +165,15 @@ TEST(FileSize, IsGroupedAndTheLow32BitsOfTheRealSize) {
     EXPECT_STREQ(grouped, c.text) << c.name;
   }
   CloseHandle(holder);
-#ifndef _WIN32
-  // A size query that fails after the open leaves the size at 0.
-  testhooks::FailCall("GetFileSize", 1);
-  char grouped[kNumberChars] = {};
-  FormatFileSize(files.PathOf("999.bin").c_str(), grouped);
-  EXPECT_STREQ(grouped, "0");
-  testhooks::ClearFaults();
-  EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    // A size query that fails after the open leaves the size at 0.
+    testhooks::FailCall("GetFileSize", 1);
+    char grouped[kNumberChars] = {};
+    FormatFileSize(files.PathOf("999.bin").c_str(), grouped);
+    EXPECT_STREQ(grouped, "0");
+    testhooks::ClearFaults();
+    EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
+  }
 }
 
 // A running program's image is held open for reading and shared for reading alone: an open for
@@ -195,46 +198,54 @@ TEST(FileSize, FileHeldOpenAsARunningImageIsStillMeasured) {
   }
 }
 
-#ifndef _WIN32
 TEST(DriverExtension, FollowsThePlatform) {
-  EXPECT_STREQ(DriverExtension(), ".SYS");
-  testhooks::SetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
-  EXPECT_STREQ(DriverExtension(), ".VXD");
+  NeedsLayerHooks("its platform id and modules loaded from any path", [&](auto) {
+    EXPECT_STREQ(DriverExtension(), ".SYS");
+    testhooks::SetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
+    EXPECT_STREQ(DriverExtension(), ".VXD");
+  });
 }
 
 TEST(ModuleDirectory, EndsWithTheLastBackslash) {
-  LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
-  char directory[kPathChars];
-  EXPECT_TRUE(GetModuleDirectory(directory));
-  EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
+  NeedsLayerHooks("its platform id and modules loaded from any path", [&](auto) {
+    LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
+    char directory[kPathChars];
+    EXPECT_TRUE(GetModuleDirectory(directory));
+    EXPECT_STREQ(directory, "Z:\\Keldrun\\Program Files\\");
+  });
 }
 
 TEST(ModuleDirectory, FailingNameQueryGivesAnEmptyDirectory) {
-  LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
-  char directory[kPathChars];
-  std::memset(directory, 'x', sizeof(directory));
-  testhooks::FailCall("GetModuleFileNameA", 1);
-  EXPECT_FALSE(GetModuleDirectory(directory));
-  testhooks::ClearFaults();
-  EXPECT_STREQ(directory, "");
+  NeedsLayerHooks("its platform id and modules loaded from any path", [&](auto) {
+    LoadedLibrary library("Z:\\Keldrun\\Program Files\\ZAVAbout.dll");
+    char directory[kPathChars];
+    std::memset(directory, 'x', sizeof(directory));
+    testhooks::FailCall("GetModuleFileNameA", 1);
+    EXPECT_FALSE(GetModuleDirectory(directory));
+    testhooks::ClearFaults();
+    EXPECT_STREQ(directory, "");
+  });
 }
 
 TEST(ModuleDirectory, NameThatDoesNotFitIsReported) {
-  std::string path = "Z:\\" + std::string(300, 'x') + "\\ZAVAbout.dll";
-  LoadedLibrary library(path);
-  char directory[kPathChars];
-  EXPECT_FALSE(GetModuleDirectory(directory));
-  EXPECT_STREQ(directory, "Z:\\");
+  NeedsLayerHooks("its platform id and modules loaded from any path", [&](auto) {
+    std::string path = "Z:\\" + std::string(300, 'x') + "\\ZAVAbout.dll";
+    LoadedLibrary library(path);
+    char directory[kPathChars];
+    EXPECT_FALSE(GetModuleDirectory(directory));
+    EXPECT_STREQ(directory, "Z:\\");
+  });
 }
 
 TEST(ModuleDirectory, CutNameKeepsABackslashInItsLastPlace) {
-  // The 259th character, the last that the buffer holds besides the terminator, is a backslash.
-  std::string directoryPart = "Z:\\" + std::string(255, 'x') + "\\";
-  LoadedLibrary library(directoryPart + "ZAVAbout.dll");
-  char directory[kPathChars];
-  EXPECT_EQ(GetModuleDirectory(directory), 0);
-  EXPECT_EQ(std::string(directory), directoryPart);
+  NeedsLayerHooks("its platform id and modules loaded from any path", [&](auto) {
+    // The 259th character, the last that the buffer holds besides the terminator, is a backslash.
+    std::string directoryPart = "Z:\\" + std::string(255, 'x') + "\\";
+    LoadedLibrary library(directoryPart + "ZAVAbout.dll");
+    char directory[kPathChars];
+    EXPECT_EQ(GetModuleDirectory(directory), 0);
+    EXPECT_EQ(std::string(directory), directoryPart);
+  });
 }
-#endif
 
 }  // namespace

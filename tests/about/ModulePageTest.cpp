@@ -15,11 +15,10 @@
 #include "resources/resource.h"
 #include "support/FaultSweep.h"
 #include "support/Fixtures.h"
+#include "support/LayerHooks.h"
 #include "support/ListViewText.h"
 #include "support/LoadedLibrary.h"
-#ifndef _WIN32
 #include "support/NativeModules.h"
-#endif
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 
@@ -92,6 +91,7 @@ TEST(ModulePageResources, DialogIsTheClassicTemplateOfThePage) {
       {0x50020000, 44, 26, 36, 8, 0xFFFF, "#130", "Version 1.0"},
   };
   for (const Control& c : controls) {
+    SCOPED_TRACE(c.text);
     while ((reader.at - bytes) % 4) ++reader.at;
     EXPECT_EQ(reader.Dword(), c.style) << c.text;
     EXPECT_EQ(reader.Dword(), 0u) << c.text;
@@ -141,10 +141,18 @@ TEST(ModulePageResources, IconHasTwoSixteenColourImages) {
 
 TEST(ModulePageResources, ColumnTitles) {
   LoadedLibrary library;
+  // The page's columns, left to right, with their widths.
   struct Case {
     UINT id;
     const char* text;
-  } cases[] = {{IDS_COLUMN_MODULE, "Module Name"}, {IDS_COLUMN_VERSION, "Version"}, {IDS_COLUMN_SIZE, "Size"}};
+    int width;
+  } cases[] = {{IDS_COLUMN_MODULE, "Module Name", kRestOfTheList}, {IDS_COLUMN_VERSION, "Version", 60},
+               {IDS_COLUMN_SIZE, "Size", 60}};
+  ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), static_cast<std::size_t>(kModulePageColumnCount));
+  for (int i = 0; i < kModulePageColumnCount; ++i) {
+    EXPECT_EQ(kModulePageColumns[i].titleId, cases[i].id) << "column " << i;
+    EXPECT_EQ(kModulePageColumns[i].width, cases[i].width) << "column " << i;
+  }
   for (const Case& c : cases) {
     char text[260] = {};
     LoadStringA(library.handle(), c.id, text, sizeof(text));
@@ -212,6 +220,13 @@ class Install {
 struct Row {
   std::string path, version, size;
 };
+
+// The widths of the page's columns of a fixed width, which the first column leaves to them.
+int FixedColumnsWidth() {
+  int width = 0;
+  for (const ModulePageColumn& column : kModulePageColumns) width += column.width;
+  return width;
+}
 
 // The page from dialog 201 in a modeless property sheet, as the About box shows it.
 class PageInSheet {
@@ -290,10 +305,10 @@ TEST(ModuleListPage, ListsTheProductFilesWithVersionAndSize) {
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   ExpectRows(sheet.Rows(), InstallRows(install));
-#ifndef _WIN32
-  EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
-  EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_EQ(testhooks::ReadCounters().openHandles, 0);
+    EXPECT_EQ(testhooks::ReadCounters().heapBlocks, 0);
+  }
 }
 
 // UTF-8 as the ANSI code page: an install folder named in katakana letters of three bytes each
@@ -307,48 +322,50 @@ TEST(ModuleListPage, AUtf8InstallFolderGivesEveryRow) {
   ExpectRows(sheet.Rows(), InstallRows(install));
 }
 
-#ifndef _WIN32
 // version.dll is asked for once, by its full path in the system directory, never by a bare name
 // that a module of that name loaded from elsewhere would answer; the rows are the same.
 TEST(ModuleListPage, VersionDllIsAskedForByItsFullPathInTheSystemDirectory) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  testhooks::SetSystemDirectory("C:\\WinNT\\System32");
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  ExpectRows(sheet.Rows(), InstallRows(install));
-  std::vector<std::string> asked;
-  for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
-    std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
-    if (lstrcmpiA(name.c_str(), "version.dll") == 0) {
-      asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+  NeedsLayerHooks("its loader's requests and a system without version.dll", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    ExpectRows(sheet.Rows(), InstallRows(install));
+    std::vector<std::string> asked;
+    for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
+      std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
+      if (lstrcmpiA(name.c_str(), "version.dll") == 0) {
+        asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+      }
     }
-  }
-  EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\version.dll system32"});
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(versionLibrary.module, path, MAX_PATH);
-  EXPECT_STREQ(path, "C:\\WinNT\\System32\\version.dll");
+    EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\version.dll system32"});
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(versionLibrary.module, path, MAX_PATH);
+    EXPECT_STREQ(path, "C:\\WinNT\\System32\\version.dll");
+  });
 }
 
 // Without a version.dll to bind, every row shows no version and its size as before; the next
 // fill, with version.dll back, binds it.
 TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  std::vector<Row> expected = InstallRows(install);
-  {
-    WithoutVersionDll noVersionDll;
+  NeedsLayerHooks("its loader's requests and a system without version.dll", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    std::vector<Row> expected = InstallRows(install);
+    {
+      WithoutVersionDll noVersionDll;
+      PageInSheet sheet(library.handle());
+      ASSERT_NE(sheet.list(), nullptr);
+      std::vector<Row> unversioned = expected;
+      for (Row& row : unversioned) row.version.clear();
+      ExpectRows(sheet.Rows(), unversioned);
+    }
     PageInSheet sheet(library.handle());
     ASSERT_NE(sheet.list(), nullptr);
-    std::vector<Row> unversioned = expected;
-    for (Row& row : unversioned) row.version.clear();
-    ExpectRows(sheet.Rows(), unversioned);
-  }
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  ExpectRows(sheet.Rows(), expected);
+    ExpectRows(sheet.Rows(), expected);
+  });
 }
-#endif
 
 TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   Install install;
@@ -357,24 +374,28 @@ TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   ASSERT_NE(sheet.list(), nullptr);
   RECT client = {};
   ASSERT_TRUE(GetClientRect(sheet.list(), &client));
-  const int widths[] = {client.right - 120 - GetSystemMetrics(SM_CXHTHUMB), 60, 60};
   RecordProperty("listClientWidth", static_cast<int>(client.right));
   RecordProperty("thumbWidth", GetSystemMetrics(SM_CXHTHUMB));
-  const char* titles[] = {"Module Name", "Version", "Size"};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0), widths[i]) << i;
+  for (int i = 0; i < kModulePageColumnCount; ++i) {
+    SCOPED_TRACE(testing::Message() << "column " << i);
+    const ModulePageColumn& expected = kModulePageColumns[i];
+    const int width = expected.width == kRestOfTheList ? client.right - FixedColumnsWidth() - GetSystemMetrics(SM_CXHTHUMB)
+                                                       : expected.width;
+    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0), width) << i;
+    char titleText[64] = {};
+    LoadStringA(library.handle(), expected.titleId, titleText, sizeof(titleText));
     char title[64] = {};
     LVCOLUMNA column = {};
     column.mask = LVCF_TEXT | LVCF_FMT;
     column.pszText = title;
     column.cchTextMax = sizeof(title);
     ASSERT_TRUE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)));
-    EXPECT_STREQ(title, titles[i]);
+    EXPECT_STREQ(title, titleText);
     EXPECT_EQ(column.fmt & 3, LVCFMT_LEFT) << i;
   }
-  LVCOLUMNA fourth = {};
-  fourth.mask = LVCF_WIDTH;
-  EXPECT_FALSE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, 3, reinterpret_cast<LPARAM>(&fourth)));
+  LVCOLUMNA beyond = {};
+  beyond.mask = LVCF_WIDTH;
+  EXPECT_FALSE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, kModulePageColumnCount, reinterpret_cast<LPARAM>(&beyond)));
 }
 
 TEST(ModuleListPage, ListIsAReportWithoutSortingAndWithOneSelection) {
@@ -413,15 +434,16 @@ TEST(ModuleListPage, ShowsTheProductNameAndVersionAboveTheList) {
   EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0);
 }
 
-#ifndef _WIN32
 TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  testhooks::SetListViewClientWidth(500);
-  testhooks::SetSystemMetric(SM_CXHTHUMB, 25);
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - 120 - 25);
+  NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    testhooks::SetListViewClientWidth(500);
+    testhooks::SetSystemMetric(SM_CXHTHUMB, 25);
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETCOLUMNWIDTH, 0, 0), 500 - FixedColumnsWidth() - 25);
+  });
 }
 
 // A library file name that does not fit its 260 characters leaves a directory that names no real
@@ -429,40 +451,44 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
 // Whichever platform call or allocation fails, the page still has all its rows, and nothing
 // that the fill opened or allocated is left behind.
 TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
-  // The first fill binds version.dll, which stays for the process: done once before the sweep.
-  { PageInSheet first(library.handle()); }
-  long rowsSeen = 0;
-  int runs = SweepFaults(
-      [&] {
-        PageInSheet sheet(library.handle());
-        rowsSeen = sheet.list() ? static_cast<long>(sheet.Rows().size()) : -1;
-      },
-      [&](const FaultRun& run) {
-        if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, kModuleCount) << "failed: " << run.failed;
-      });
-  RecordProperty("faultRuns", runs);
-  EXPECT_GT(runs, 40);
+  NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    // The first fill binds version.dll, which stays for the process: done once before the sweep.
+    { PageInSheet first(library.handle()); }
+    long rowsSeen = 0;
+    int runs = SweepFaults(
+        [&] {
+          PageInSheet sheet(library.handle());
+          rowsSeen = sheet.list() ? static_cast<long>(sheet.Rows().size()) : -1;
+        },
+        [&](const FaultRun& run) {
+          if (run.clean() || rowsSeen >= 0) EXPECT_EQ(rowsSeen, kModuleCount) << "failed: " << run.failed;
+        });
+    RecordProperty("faultRuns", runs);
+    EXPECT_GT(runs, 40);
+  });
 }
 
 // The cut name ends inside a folder below the product's: the rows name the product's files, which
 // are there, and still show neither version nor size, since the directory is not the library's.
 TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize) {
-  Install install;
-  LoadedLibrary library(install.files().PathOf(std::string(255, 'm') + "\\ZAVAbout.dll"));
-  PageInSheet sheet(library.handle());
-  ASSERT_NE(sheet.list(), nullptr);
-  std::vector<Row> rows = sheet.Rows();
-  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
-  for (const Row& row : rows) {
-    EXPECT_LE(row.path.size(), 259u);
-    EXPECT_EQ(row.version, "") << row.path;
-    EXPECT_EQ(row.size, "0") << row.path;
-  }
-  EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
+  NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf(std::string(255, 'm') + "\\ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    std::vector<Row> rows = sheet.Rows();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.path);
+      EXPECT_LE(row.path.size(), 259u);
+      EXPECT_EQ(row.version, "") << row.path;
+      EXPECT_EQ(row.size, "0") << row.path;
+    }
+    EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
+  });
 }
-#endif
 
 // The drivers of a system outside the NT family: natively by the platform hook; under Wine the
 // test program runs again under a name of its own that Wine's AppDefaults make a Windows 98.

@@ -12,6 +12,7 @@
 #include "platform/testhooks.h"
 #include "resources/resource.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/Platform.h"
 
@@ -105,31 +106,33 @@ TEST_F(ZAVExtensionTest, PageIsTheModuleListOfThisLibrary) {
   EXPECT_EQ(LockCount(), 1) << "only the object is left";
 }
 
-#ifndef _WIN32
 // The description the page was made from, as the layer keeps it: the size up to the header
 // subtitle and PSP_USEREFPARENT alone, so no icon, title, callback or header texts are read.
 TEST_F(ZAVExtensionTest, PageDescriptionIsTheSecondVersionWithTheParentCounterAlone) {
-  PageSink sink;
-  ASSERT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
-  ASSERT_EQ(sink.pages.size(), 1u);
-  const PROPSHEETPAGEA* page = testhooks::PageDescription(sink.pages[0]);
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->dwSize, PROPSHEETPAGEA_V2_SIZE);
-  EXPECT_EQ(page->dwFlags, static_cast<DWORD>(PSP_USEREFPARENT));
-  EXPECT_EQ(page->hInstance, activeModule->instance);
-  EXPECT_EQ(page->pszTemplate, MAKEINTRESOURCEA(IDD_MODULE_PAGE));
-  EXPECT_EQ(page->pcRefParent, reinterpret_cast<UINT*>(&activeModule->lockCount));
-  DestroyPropertySheetPage(sink.pages[0]);
+  NeedsLayerHooks("its page descriptions and failing calls", [&](auto) {
+    PageSink sink;
+    ASSERT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+    ASSERT_EQ(sink.pages.size(), 1u);
+    const PROPSHEETPAGEA* page = testhooks::PageDescription(sink.pages[0]);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->dwSize, PROPSHEETPAGEA_V2_SIZE);
+    EXPECT_EQ(page->dwFlags, static_cast<DWORD>(PSP_USEREFPARENT));
+    EXPECT_EQ(page->hInstance, activeModule->instance);
+    EXPECT_EQ(page->pszTemplate, MAKEINTRESOURCEA(IDD_MODULE_PAGE));
+    EXPECT_EQ(page->pcRefParent, reinterpret_cast<UINT*>(&activeModule->lockCount));
+    DestroyPropertySheetPage(sink.pages[0]);
+  });
 }
 
 TEST_F(ZAVExtensionTest, PageThatCannotBeCreatedIsNotOffered) {
-  PageSink sink;
-  testhooks::FailCall("CreatePropertySheetPageA", 1);
-  EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
-  testhooks::ClearFaults();
-  EXPECT_EQ(sink.calls, 0);
-  EXPECT_EQ(LockCount(), 1);
+  NeedsLayerHooks("its page descriptions and failing calls", [&](auto) {
+    PageSink sink;
+    testhooks::FailCall("CreatePropertySheetPageA", 1);
+    EXPECT_HR(pages_->AddPages(AddPage, reinterpret_cast<LPARAM>(&sink)), S_OK);
+    testhooks::ClearFaults();
+    EXPECT_EQ(sink.calls, 0);
+    EXPECT_EQ(LockCount(), 1);
+  });
 }
-#endif
 
 }  // namespace

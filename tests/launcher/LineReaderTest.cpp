@@ -23,6 +23,7 @@ TEST(LineReader, LinesArriveAsFromATextModeStream) {
   ScratchFiles files;
   const std::string path = files.PathOf("lines.txt");
   for (const std::string& content : contents) {
+    SCOPED_TRACE(testing::PrintToString(content));
     files.Write("lines.txt", content);
     std::vector<std::string> expected;
     FILE* stream = std::fopen(path.c_str(), "rt");

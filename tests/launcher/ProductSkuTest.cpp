@@ -5,15 +5,24 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "launcher/ProductSku.h"
 #include "platform/testhooks.h"
+#include "support/LayerHooks.h"
 #include "support/ProductKey.h"
 #include "support/ScratchFiles.h"
 #include "support/ScratchKey.h"
 
 namespace {
+
+// The lookup takes its caller's buffer at its own size: a buffer of another size, or a bare
+// pointer, does not compile.
+static_assert(std::is_invocable_v<decltype(ReadProductSku), char (&)[kSkuChars]>);
+static_assert(!std::is_invocable_v<decltype(ReadProductSku), char (&)[100]>);
+static_assert(!std::is_invocable_v<decltype(ReadProductSku), char (&)[kSkuChars + 1]>);
+static_assert(!std::is_invocable_v<decltype(ReadProductSku), char*>);
 
 constexpr char kUntouched[] = "untouched";
 
@@ -50,17 +59,16 @@ Lookup RunLookup() {
   char sku[kSkuChars];
   std::memset(sku, 'x', sizeof(sku));
   std::memcpy(sku, kUntouched, sizeof(kUntouched));
-#ifndef _WIN32
-  const testhooks::Counters before = testhooks::ReadCounters();
-#endif
+  testhooks::Counters before = {};
+  if constexpr (testhooks::kPlatformHooks) before = testhooks::ReadCounters();
   Lookup lookup;
   lookup.result = ReadProductSku(sku);
   lookup.sku.assign(sku, strnlen(sku, sizeof(sku)));
-#ifndef _WIN32
-  const testhooks::Counters after = testhooks::ReadCounters();
-  EXPECT_EQ(after.openKeys, before.openKeys) << "a registry key was left open";
-  EXPECT_EQ(after.openHandles, before.openHandles) << "the file was left open";
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    const testhooks::Counters after = testhooks::ReadCounters();
+    EXPECT_EQ(after.openKeys, before.openKeys) << "a registry key was left open";
+    EXPECT_EQ(after.openHandles, before.openHandles) << "the file was left open";
+  }
   return lookup;
 }
 
@@ -296,24 +304,25 @@ TEST(ProductSku, FileIsOnlyRead) {
 
 }  // namespace
 
-#ifndef _WIN32
 namespace {
 
 // The product's files belong to the administrator who installed them; a standard user may read
 // them (the permissions give others reading, not writing).
 TEST(ProductSku, StandardUserReadsTheInstalledFile) {
-  ScratchFiles files;
-  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
-  namespace fs = std::filesystem;
-  fs::permissions(ScratchFiles::HostPath(files.PathOf("ZAVSESS.TXT")),
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-  ProductKey product;
-  product.SetInstallDir(files.directory());
-  testhooks::SetStandardUser(true);
-  Lookup lookup = RunLookup();
-  testhooks::SetStandardUser(false);
-  EXPECT_EQ(lookup.result, 1);
-  EXPECT_EQ(lookup.sku, "05-13-40917");
+  NeedsLayerHooks("a standard user, its registry call record and failing calls", [&](auto) {
+    ScratchFiles files;
+    files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+    namespace fs = std::filesystem;
+    fs::permissions(ScratchFiles::HostPath(files.PathOf("ZAVSESS.TXT")),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ProductKey product;
+    product.SetInstallDir(files.directory());
+    testhooks::SetStandardUser(true);
+    Lookup lookup = RunLookup();
+    testhooks::SetStandardUser(false);
+    EXPECT_EQ(lookup.result, 1);
+    EXPECT_EQ(lookup.sku, "05-13-40917");
+  });
 }
 
 void RecordProductKeyOpen(const testhooks::RegistryCallRecord& call, void* context) {
@@ -323,41 +332,45 @@ void RecordProductKeyOpen(const testhooks::RegistryCallRecord& call, void* conte
 
 // KEY_READ and nothing more: a standard user is refused more than that beneath HKEY_LOCAL_MACHINE.
 TEST(ProductSku, ProductKeyIsOpenedWithKeyReadExactly) {
-  ScratchFiles files;
-  files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
-  ProductKey product;
-  product.SetInstallDir(files.directory());
-  std::vector<DWORD> access;
-  testhooks::SetRegistryCallObserver(RecordProductKeyOpen, &access);
-  Lookup lookup = RunLookup();
-  testhooks::SetRegistryCallObserver(nullptr, nullptr);
-  EXPECT_EQ(lookup.result, 1);
-  EXPECT_EQ(access, std::vector<DWORD>{KEY_READ});
+  NeedsLayerHooks("a standard user, its registry call record and failing calls", [&](auto) {
+    ScratchFiles files;
+    files.Write("ZAVSESS.TXT", "PRODUCT_SKU=05-13-40917\n");
+    ProductKey product;
+    product.SetInstallDir(files.directory());
+    std::vector<DWORD> access;
+    testhooks::SetRegistryCallObserver(RecordProductKeyOpen, &access);
+    Lookup lookup = RunLookup();
+    testhooks::SetRegistryCallObserver(nullptr, nullptr);
+    EXPECT_EQ(lookup.result, 1);
+    EXPECT_EQ(access, std::vector<DWORD>{KEY_READ});
+  });
 }
 
 // Every failing call on the way (key, value, file, each read) gives 0, leaves the destination as
 // it was and closes what was opened.
 TEST(ProductSku, EveryFailingCallGivesZeroAndClosesWhatWasOpened) {
-  ScratchFiles files;
-  files.Write("ZAVSESS.TXT", std::string(600, '#') + "\nPRODUCT_SKU=05-13-40917\n");
-  ProductKey product;
-  product.SetInstallDir(files.directory());
-  struct Case {
-    const char* function;
-    int n;
-  } cases[] = {{"RegOpenKeyExA", 1}, {"RegQueryValueExA", 1}, {"CreateFileA", 1}, {"ReadFile", 1}, {"ReadFile", 2}};
-  for (const Case& c : cases) {
-    testhooks::FailCall(c.function, c.n);
+  NeedsLayerHooks("a standard user, its registry call record and failing calls", [&](auto) {
+    ScratchFiles files;
+    files.Write("ZAVSESS.TXT", std::string(600, '#') + "\nPRODUCT_SKU=05-13-40917\n");
+    ProductKey product;
+    product.SetInstallDir(files.directory());
+    struct Case {
+      const char* function;
+      int n;
+    } cases[] = {{"RegOpenKeyExA", 1}, {"RegQueryValueExA", 1}, {"CreateFileA", 1}, {"ReadFile", 1}, {"ReadFile", 2}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.function << " " << c.n);
+      testhooks::FailCall(c.function, c.n);
+      Lookup lookup = RunLookup();
+      EXPECT_STREQ(testhooks::LastFailedOpportunity(), c.function);
+      testhooks::ClearFaults();
+      EXPECT_EQ(lookup.result, 0) << c.function << " " << c.n;
+      EXPECT_EQ(lookup.sku, kUntouched) << c.function << " " << c.n;
+    }
     Lookup lookup = RunLookup();
-    EXPECT_STREQ(testhooks::LastFailedOpportunity(), c.function);
-    testhooks::ClearFaults();
-    EXPECT_EQ(lookup.result, 0) << c.function << " " << c.n;
-    EXPECT_EQ(lookup.sku, kUntouched) << c.function << " " << c.n;
-  }
-  Lookup lookup = RunLookup();
-  EXPECT_EQ(lookup.result, 1);
-  EXPECT_EQ(lookup.sku, "05-13-40917");
+    EXPECT_EQ(lookup.result, 1);
+    EXPECT_EQ(lookup.sku, "05-13-40917");
+  });
 }
 
 }  // namespace
-#endif

@@ -13,6 +13,7 @@
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 
 namespace {
@@ -109,19 +110,19 @@ TEST_F(ClassFactoryTest, CreatorOfTheRowAsksItsNewObjectForTheInterface) {
   EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 0u);
 }
 
-#ifndef _WIN32
 TEST_F(ClassFactoryTest, FailedAllocationIsOutOfMemoryAndTheNextRequestTriesAgain) {
-  testhooks::FailAllocation(1);
-  void* out = reinterpret_cast<void*>(1);
-  EXPECT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), E_OUTOFMEMORY);
-  testhooks::ClearFaults();
-  EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(objectMap[0].classObject, nullptr);
-  IClassFactory* factory = GetFactory();
-  ASSERT_NE(factory, nullptr);
-  factory->Release();
+  NeedsLayerHooks("its failing allocations", [&](auto) {
+    testhooks::FailAllocation(1);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_HR(DllGetClassObject(CLSID_ZAVExtension, IID_IClassFactory, &out), E_OUTOFMEMORY);
+    testhooks::ClearFaults();
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(objectMap[0].classObject, nullptr);
+    IClassFactory* factory = GetFactory();
+    ASSERT_NE(factory, nullptr);
+    factory->Release();
+  });
 }
-#endif
 
 // Many threads ask for the class object at the same moment, hold it, lock the server and let go.
 TEST_F(ClassFactoryTest, ConcurrencyManyThreadsGetOneClassObject) {

@@ -9,6 +9,7 @@
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 
 namespace {
@@ -146,13 +147,12 @@ TEST_F(ModuleStateTest, NullOutPointerIsEPointerAndCreatesNothing) {
 }
 
 TEST_F(ModuleStateTest, FailedTermNodeAllocationLeavesTheListUnchanged) {
-  if (!testhooks::kPlatformHooks) GTEST_SKIP() << "needs the native layer's allocation faults";
-#ifndef _WIN32
-  testhooks::FailAllocation(1);
-  EXPECT_HR(AddTermFunction(&state_, Record, const_cast<char*>("lost")), E_OUTOFMEMORY);
-  testhooks::ClearFaults();
-  EXPECT_EQ(state_.termList, nullptr);
-#endif
+  NeedsLayerHooks("its failing allocations", [&](auto) {
+    testhooks::FailAllocation(1);
+    EXPECT_HR(AddTermFunction(&state_, Record, const_cast<char*>("lost")), E_OUTOFMEMORY);
+    testhooks::ClearFaults();
+    EXPECT_EQ(state_.termList, nullptr);
+  });
 }
 
 // The exports of the real module.

@@ -7,6 +7,7 @@
 #include "module/OleAut.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #ifdef _WIN32
 #include "support/ChildProcess.h"
@@ -63,30 +64,6 @@ TEST(OleAutBinding, OleAutIsHeldOnceHoweverOftenTheLibraryComesAndGoes) {
   EXPECT_EQ(often, once) << "FreeLibrary calls after 100 cycles against after 1";
 }
 #else
-TEST(OleAutBinding, MissingFunctionIsAFailureAndIsBoundLater) {
-  LoadedLibrary library;
-  // oleaut32 bound first, so that the fault hits the function's own look-up.
-  EXPECT_EQ(oleaut::SysStringLen(nullptr), 0u);
-  testhooks::FailCall("GetProcAddress", 1);
-  ULONG value = 7;
-  HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
-  testhooks::ClearFaults();
-  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
-  EXPECT_EQ(value, 7u);
-  EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK);
-  EXPECT_EQ(value, 1u);
-}
-
-TEST(OleAutBinding, MissingLibraryIsTheLoadersFailure) {
-  LoadedLibrary library;
-  testhooks::FailCall("LoadLibraryA", 1);
-  ULONG value = 0;
-  HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
-  testhooks::ClearFaults();
-  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
-  EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
-}
-
 // An ITypeInfo handed to a client lives in oleaut32.dll and holds no lock on the library, so
 // oleaut32 outlives the library's detach. It is pinned, so however often the library comes and
 // goes, oleaut32 is held once: the same after one load of the library as after a hundred.
@@ -103,29 +80,59 @@ TEST(OleAutBinding, OleAutIsHeldOnceHoweverOftenTheLibraryComesAndGoes) {
     ASSERT_NE(GetModuleHandleA("oleaut32.dll"), nullptr);
   }
 }
+#endif
+
+TEST(OleAutBinding, MissingFunctionIsAFailureAndIsBoundLater) {
+  NeedsLayerHooks("its failing calls", [&](auto) {
+    LoadedLibrary library;
+    // oleaut32 bound first, so that the fault hits the function's own look-up.
+    EXPECT_EQ(oleaut::SysStringLen(nullptr), 0u);
+    testhooks::FailCall("GetProcAddress", 1);
+    ULONG value = 7;
+    HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
+    testhooks::ClearFaults();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_EQ(value, 7u);
+    EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK);
+    EXPECT_EQ(value, 1u);
+  });
+}
+
+TEST(OleAutBinding, MissingLibraryIsTheLoadersFailure) {
+  NeedsLayerHooks("its failing calls", [&](auto) {
+    LoadedLibrary library;
+    testhooks::FailCall("LoadLibraryA", 1);
+    ULONG value = 0;
+    HRESULT hr = oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value);
+    testhooks::ClearFaults();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_HR(oleaut::VarUI4FromStr(L"1", 0x0409, 0, &value), S_OK) << "the library is loaded once it can be";
+  });
+}
 
 // Where kernel32 offers no GetModuleHandleExA, the library keeps the reference of its first load
 // instead: oleaut32 never goes while a client may still hold its type information.
 TEST(OleAutBinding, WithoutThePinTheFirstReferenceIsKept) {
-  const testhooks::ModuleExport kNoExports[] = {{nullptr, nullptr}};
-  testhooks::RegisterNativeModule("kernel32.dll", nullptr, kNoExports, nullptr);
-  long before = testhooks::ReadCounters().loadedModules;
-  {
-    LoadedLibrary library;
-    Bstr text(oleaut::SysAllocString(L"x"));
-    EXPECT_NE(text.get(), nullptr);
-  }
-  const testhooks::ModuleExport kKernelExports[] = {
-      {"GetModuleHandleExA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetModuleHandleExA))},
-      {nullptr, nullptr},
-  };
-  testhooks::RegisterNativeModule("kernel32.dll", nullptr, kKernelExports, nullptr);
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 1) << "the first load's reference";
-  HMODULE oleAut = GetModuleHandleA("oleaut32.dll");
-  ASSERT_NE(oleAut, nullptr);
-  EXPECT_TRUE(FreeLibrary(oleAut));
-  EXPECT_EQ(GetModuleHandleA("oleaut32.dll"), nullptr) << "one reference, not pinned";
+  NeedsLayerHooks("a kernel32 without GetModuleHandleExA", [&](auto) {
+    const testhooks::ModuleExport kNoExports[] = {{nullptr, nullptr}};
+    testhooks::RegisterNativeModule("kernel32.dll", nullptr, kNoExports, nullptr);
+    long before = testhooks::ReadCounters().loadedModules;
+    {
+      LoadedLibrary library;
+      Bstr text(oleaut::SysAllocString(L"x"));
+      EXPECT_NE(text.get(), nullptr);
+    }
+    const testhooks::ModuleExport kKernelExports[] = {
+        {"GetModuleHandleExA", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&GetModuleHandleExA))},
+        {nullptr, nullptr},
+    };
+    testhooks::RegisterNativeModule("kernel32.dll", nullptr, kKernelExports, nullptr);
+    EXPECT_EQ(testhooks::ReadCounters().loadedModules, before + 1) << "the first load's reference";
+    HMODULE oleAut = GetModuleHandleA("oleaut32.dll");
+    ASSERT_NE(oleAut, nullptr);
+    EXPECT_TRUE(FreeLibrary(oleAut));
+    EXPECT_EQ(GetModuleHandleA("oleaut32.dll"), nullptr) << "one reference, not pinned";
+  });
 }
-#endif
 
 }  // namespace

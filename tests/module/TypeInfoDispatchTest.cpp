@@ -12,6 +12,7 @@
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 
@@ -113,6 +114,7 @@ const Member kMembers[] = {
 TEST_F(TypeInfoDispatchTest, NamesInAnyCaseGiveTheSameDispid) {
   RegisteredTypeLib registration;
   for (const Member& member : kMembers) {
+    SCOPED_TRACE(testing::Message() << "member " << member.id);
     DISPID exact = 0;
     DISPID other = 0;
     EXPECT_HR(IdOf(member.name, &exact), S_OK);
@@ -179,36 +181,36 @@ TEST_F(TypeInfoDispatchTest, ConcurrencyFirstUseLoadsOnce) {
   }
 }
 
-#ifndef _WIN32
 // Two apartments' first calls at once, in a known order: the first holds the module lock while
 // the second arrives at it, so the second finds the type information loaded once it gets in, and
 // answers from the name table with S_OK like the first.
 TEST_F(TypeInfoDispatchTest, ConcurrencyACallThatWaitedForTheLoadAnswersAsTheLoader) {
-  RegisteredTypeLib registration;
-  int nodes = TermNodes();
-  testhooks::HoldCriticalSectionUntilAnotherThreadWaits(&activeModule->moduleLock);
-  HRESULT results[2] = {E_FAIL, E_FAIL};
-  DISPID ids[2] = {0, 0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([&, t] {
-      void* out = nullptr;
-      if (FAILED(CreateZAVExtension(nullptr, IID_IDispatch, &out))) return;
-      IDispatch* dispatch = static_cast<IDispatch*>(out);
-      LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
-      results[t] = dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &ids[t]);
-      dispatch->Release();
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  ASSERT_TRUE(testhooks::HeldCriticalSectionWasContended()) << "the second call never reached the lock";
-  for (int t = 0; t < 2; ++t) {
-    EXPECT_HR(results[t], S_OK) << "thread " << t;
-    EXPECT_EQ(ids[t], 0x60010003) << "thread " << t;
-  }
-  EXPECT_EQ(TermNodes(), nodes + 2) << "both calls got past the first look";
+  NeedsLayerHooks("its hold of a critical section until another thread waits", [&](auto) {
+    RegisteredTypeLib registration;
+    int nodes = TermNodes();
+    testhooks::HoldCriticalSectionUntilAnotherThreadWaits(&activeModule->moduleLock);
+    HRESULT results[2] = {E_FAIL, E_FAIL};
+    DISPID ids[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&, t] {
+        void* out = nullptr;
+        if (FAILED(CreateZAVExtension(nullptr, IID_IDispatch, &out))) return;
+        IDispatch* dispatch = static_cast<IDispatch*>(out);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
+        results[t] = dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &ids[t]);
+        dispatch->Release();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_TRUE(testhooks::HeldCriticalSectionWasContended()) << "the second call never reached the lock";
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_HR(results[t], S_OK) << "thread " << t;
+      EXPECT_EQ(ids[t], 0x60010003) << "thread " << t;
+    }
+    EXPECT_EQ(TermNodes(), nodes + 2) << "both calls got past the first look";
+  });
 }
-#endif
 
 TEST_F(TypeInfoDispatchTest, InvokeIsTheTypeInformations) {
   RegisteredTypeLib registration;
@@ -398,39 +400,39 @@ TEST_F(TypeInfoDispatchToRecorder, NameTableAnswersExactCaseAndAFailingLookupEnd
   }
 }
 
-#ifndef _WIN32
 // The type's attributes cannot be had while the name table is built (E_OUTOFMEMORY): there is no
 // table, and the type information answers every name. Its own ctest entry runs it first in its
 // process, on the cache as the library starts it.
 TEST(TypeInfoDispatchFirstLoad, NoAttributesMeansNoNameTableAndTheTypeInformationAnswers) {
-  LoadedLibrary library;
-  RegisteredTypeLib registration;
-  void* out = nullptr;
-  ASSERT_HR(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
-  IDispatch* dispatch = static_cast<IDispatch*>(out);
-  testhooks::FailCall("GetTypeAttr", 1);
-  LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
-  DISPID id = 0;
-  EXPECT_HR(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
-  EXPECT_STREQ(testhooks::LastFailedOpportunity(), "GetTypeAttr");
-  testhooks::ClearFaults();
-  EXPECT_EQ(id, 0x60010003);
-  EXPECT_EQ(ZAVExtension::typeInfo.names, nullptr);
-  EXPECT_EQ(ZAVExtension::typeInfo.nameCount, 0);
-  for (const Member& member : kMembers) {
-    names[0] = const_cast<LPOLESTR>(member.name);
+  NeedsLayerHooks("its failing calls", [&](auto) {
+    LoadedLibrary library;
+    RegisteredTypeLib registration;
+    void* out = nullptr;
+    ASSERT_HR(CreateZAVExtension(nullptr, IID_IDispatch, &out), S_OK);
+    IDispatch* dispatch = static_cast<IDispatch*>(out);
+    testhooks::FailCall("GetTypeAttr", 1);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"Invoke")};
+    DISPID id = 0;
     EXPECT_HR(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
-    EXPECT_EQ(id, member.id) << std::hex << id;
-  }
-  dispatch->Release();
+    EXPECT_STREQ(testhooks::LastFailedOpportunity(), "GetTypeAttr");
+    testhooks::ClearFaults();
+    EXPECT_EQ(id, 0x60010003);
+    EXPECT_EQ(ZAVExtension::typeInfo.names, nullptr);
+    EXPECT_EQ(ZAVExtension::typeInfo.nameCount, 0);
+    for (const Member& member : kMembers) {
+      SCOPED_TRACE(testing::Message() << "member " << member.id);
+      names[0] = const_cast<LPOLESTR>(member.name);
+      EXPECT_HR(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &id), S_OK);
+      EXPECT_EQ(id, member.id) << std::hex << id;
+    }
+    dispatch->Release();
+  });
 }
-#endif
 
 // At detach every node runs: the first releases the cache, the others find nothing to do.
 TEST(TypeInfoDispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) {
-#ifndef _WIN32
-  testhooks::Counters before = testhooks::ReadCounters();
-#endif
+  testhooks::Counters before = {};
+  if constexpr (testhooks::kPlatformHooks) before = testhooks::ReadCounters();
   {
     LoadedLibrary library;
     void* out = nullptr;
@@ -449,12 +451,12 @@ TEST(TypeInfoDispatchDetach, TermNodesReleaseTheCacheOnceAndTheRestAreHarmless) 
   EXPECT_EQ(ZAVExtension::typeInfo.typeInfo, nullptr);
   EXPECT_EQ(ZAVExtension::typeInfo.names, nullptr);
   EXPECT_EQ(ZAVExtension::typeInfo.nameCount, 0);
-#ifndef _WIN32
-  testhooks::Counters after = testhooks::ReadCounters();
-  EXPECT_EQ(after.bstrs, before.bstrs) << "the names are freed";
-  EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the nodes, the table and the type library are freed";
-  EXPECT_EQ(after.loadedModules, before.loadedModules + 1) << "oleaut32 stays loaded for the process";
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    testhooks::Counters after = testhooks::ReadCounters();
+    EXPECT_EQ(after.bstrs, before.bstrs) << "the names are freed";
+    EXPECT_EQ(after.heapBlocks, before.heapBlocks) << "the nodes, the table and the type library are freed";
+    EXPECT_EQ(after.loadedModules, before.loadedModules + 1) << "oleaut32 stays loaded for the process";
+  }
 }
 
 }  // namespace

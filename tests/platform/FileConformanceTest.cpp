@@ -4,12 +4,11 @@
 
 #include <string>
 
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
 
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/LayerHooks.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
 
@@ -21,9 +20,9 @@ HANDLE OpenForQuery(const std::string& path) {
 
 // The layer counts open handles; Windows offers no such count, so there the check is skipped.
 void ExpectOpenHandles(long expected) {
-#ifndef _WIN32
-  EXPECT_EQ(testhooks::ReadCounters().openHandles, expected);
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_EQ(testhooks::ReadCounters().openHandles, expected);
+  }
 }
 
 TEST(Files, MissingFileOrDirectoryGivesInvalidHandleAndWindowsError) {
@@ -112,11 +111,11 @@ TEST(Files, ClosingAClosedHandleFails) {
   HANDLE file = OpenForQuery(files.PathOf("once.bin"));
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(CloseHandle(file));
-#ifndef _WIN32
-  // Windows raises an exception for a bad handle under a debugger; only the layer is asked.
-  EXPECT_FALSE(CloseHandle(file));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    // Windows raises an exception for a bad handle under a debugger; only the layer is asked.
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
 }
 
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
@@ -275,45 +274,45 @@ TEST(Files, ReadOnlyFileIsOpenedForReadingOnly) {
 
 }  // namespace
 
-#ifndef _WIN32
 namespace {
 
 // A standard user reads the files that an administrator installed, but writes and creates only
 // where the permissions let others do so.
 TEST(Files, StandardUserHoldsTheRightsOfOthers) {
-  ScratchFiles files;
-  files.MakeDirectory("installed");
-  files.MakeDirectory("shared");
-  files.Write("installed/file.txt", "content");
-  const std::string hostDirectory = ScratchFiles::HostPath(files.directory());
-  chmod((hostDirectory + "installed").c_str(), 0755);
-  chmod((hostDirectory + "installed/file.txt").c_str(), 0644);
-  chmod((hostDirectory + "shared").c_str(), 0777);
-  const RightsCase installed[] = {
-      {"read", GENERIC_READ, OPEN_EXISTING, true},
-      {"query only", 0, OPEN_EXISTING, true},
-      {"write", GENERIC_WRITE, OPEN_EXISTING, false},
-      {"write data", FILE_WRITE_DATA, OPEN_EXISTING, false},
-      {"create always over it", GENERIC_READ, CREATE_ALWAYS, false},
-  };
-  testhooks::SetStandardUser(true);
-  for (const RightsCase& c : installed) EXPECT_EQ(Granted(files.PathOf("installed\\file.txt"), c), c.granted) << c.what;
-  const RightsCase created[] = {
-      {"open always", GENERIC_READ, OPEN_ALWAYS, false},
-      {"create new", GENERIC_READ | GENERIC_WRITE, CREATE_NEW, false},
-  };
-  for (const RightsCase& c : created) EXPECT_EQ(Granted(files.PathOf("installed\\new.txt"), c), c.granted) << c.what;
-  EXPECT_TRUE(Granted(files.PathOf("shared\\new.txt"), {"create where others may", GENERIC_WRITE, CREATE_NEW, true}));
-  chmod((hostDirectory + "installed/file.txt").c_str(), 0600);
-  EXPECT_FALSE(Granted(files.PathOf("installed\\file.txt"), {"read what others may not", GENERIC_READ, OPEN_EXISTING, false}));
-  testhooks::SetStandardUser(false);
-  EXPECT_TRUE(Granted(files.PathOf("installed\\file.txt"), {"the administrator writes", GENERIC_WRITE, OPEN_EXISTING, true}));
-  EXPECT_TRUE(Granted(files.PathOf("installed\\new.txt"), {"the administrator creates", GENERIC_WRITE, CREATE_NEW, true}));
-  ExpectOpenHandles(0);
+  NeedsLayerHooks("a standard user", [&](auto) {
+    ScratchFiles files;
+    files.MakeDirectory("installed");
+    files.MakeDirectory("shared");
+    files.Write("installed/file.txt", "content");
+    const std::string hostDirectory = ScratchFiles::HostPath(files.directory());
+    chmod((hostDirectory + "installed").c_str(), 0755);
+    chmod((hostDirectory + "installed/file.txt").c_str(), 0644);
+    chmod((hostDirectory + "shared").c_str(), 0777);
+    const RightsCase installed[] = {
+        {"read", GENERIC_READ, OPEN_EXISTING, true},
+        {"query only", 0, OPEN_EXISTING, true},
+        {"write", GENERIC_WRITE, OPEN_EXISTING, false},
+        {"write data", FILE_WRITE_DATA, OPEN_EXISTING, false},
+        {"create always over it", GENERIC_READ, CREATE_ALWAYS, false},
+    };
+    testhooks::SetStandardUser(true);
+    for (const RightsCase& c : installed) EXPECT_EQ(Granted(files.PathOf("installed\\file.txt"), c), c.granted) << c.what;
+    const RightsCase created[] = {
+        {"open always", GENERIC_READ, OPEN_ALWAYS, false},
+        {"create new", GENERIC_READ | GENERIC_WRITE, CREATE_NEW, false},
+    };
+    for (const RightsCase& c : created) EXPECT_EQ(Granted(files.PathOf("installed\\new.txt"), c), c.granted) << c.what;
+    EXPECT_TRUE(Granted(files.PathOf("shared\\new.txt"), {"create where others may", GENERIC_WRITE, CREATE_NEW, true}));
+    chmod((hostDirectory + "installed/file.txt").c_str(), 0600);
+    EXPECT_FALSE(Granted(files.PathOf("installed\\file.txt"), {"read what others may not", GENERIC_READ, OPEN_EXISTING, false}));
+    testhooks::SetStandardUser(false);
+    EXPECT_TRUE(Granted(files.PathOf("installed\\file.txt"), {"the administrator writes", GENERIC_WRITE, OPEN_EXISTING, true}));
+    EXPECT_TRUE(Granted(files.PathOf("installed\\new.txt"), {"the administrator creates", GENERIC_WRITE, CREATE_NEW, true}));
+    ExpectOpenHandles(0);
+  });
 }
 
 }  // namespace
-#endif
 
 namespace {
 
@@ -338,16 +337,16 @@ TEST(ModuleFileName, FailureLeavesTheBuffer) {
   }
 }
 
-#ifndef _WIN32
 // The layer's injected failure leaves the buffer like a real one.
 TEST(ModuleFileName, InjectedFailureLeavesTheBuffer) {
-  char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
-  testhooks::FailCall("GetModuleFileNameA", 1);
-  EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, sizeof(buffer)), 0u);
-  testhooks::ClearFaults();
-  EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel");
+  NeedsLayerHooks("its failing calls", [&](auto) {
+    char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+    testhooks::FailCall("GetModuleFileNameA", 1);
+    EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, sizeof(buffer)), 0u);
+    testhooks::ClearFaults();
+    EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel");
+  });
 }
-#endif
 
 TEST(OsVersion, AnswersOnlyTheSizesItKnows) {
   OSVERSIONINFOA info = {};
@@ -360,14 +359,14 @@ TEST(OsVersion, AnswersOnlyTheSizesItKnows) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
-#ifndef _WIN32
 TEST(OsVersion, PlatformIdFollowsTheHook) {
-  testhooks::SetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
-  OSVERSIONINFOA info = {};
-  info.dwOSVersionInfoSize = sizeof(info);
-  ASSERT_TRUE(GetVersionExA(&info));
-  EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+  NeedsLayerHooks("its platform id", [&](auto) {
+    testhooks::SetPlatformId(VER_PLATFORM_WIN32_WINDOWS);
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+  });
 }
-#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 
@@ -82,38 +83,40 @@ TEST(ModuleHandleEx, RefusesWhatWindowsRefusesAndAPinnedModuleOutlivesEveryFreeL
   EXPECT_EQ(GetModuleHandleA("ZAVAbout.dll"), loaded) << "pinned: mapped until the process ends";
 }
 
-#ifndef _WIN32
 TEST(CriticalSection, LayerCountsTheLiveOnesAndEndsAProgramThatMisusesOne) {
-  long before = testhooks::ReadCounters().criticalSections;
-  CRITICAL_SECTION section;
-  InitializeCriticalSection(&section);
-  EXPECT_EQ(testhooks::ReadCounters().criticalSections, before + 1);
-  EXPECT_DEATH(
-      {
-        std::thread other([&] { LeaveCriticalSection(&section); });
-        other.join();
-      },
-      "does not hold");
-  DeleteCriticalSection(&section);
-  EXPECT_EQ(testhooks::ReadCounters().criticalSections, before);
-  EXPECT_DEATH(EnterCriticalSection(&section), "deleted");
-  CRITICAL_SECTION zeroed;
-  std::memset(&zeroed, 0, sizeof(zeroed));
-  EXPECT_DEATH(EnterCriticalSection(&zeroed), "never initialised");
-  EXPECT_DEATH(DeleteCriticalSection(&zeroed), "never initialised");
+  NeedsLayerHooks("its own checks of critical sections and heap blocks", [&](auto) {
+    long before = testhooks::ReadCounters().criticalSections;
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EXPECT_EQ(testhooks::ReadCounters().criticalSections, before + 1);
+    EXPECT_DEATH(
+        {
+          std::thread other([&] { LeaveCriticalSection(&section); });
+          other.join();
+        },
+        "does not hold");
+    DeleteCriticalSection(&section);
+    EXPECT_EQ(testhooks::ReadCounters().criticalSections, before);
+    EXPECT_DEATH(EnterCriticalSection(&section), "deleted");
+    CRITICAL_SECTION zeroed;
+    std::memset(&zeroed, 0, sizeof(zeroed));
+    EXPECT_DEATH(EnterCriticalSection(&zeroed), "never initialised");
+    EXPECT_DEATH(DeleteCriticalSection(&zeroed), "never initialised");
+  });
 }
 
 // The layer's heap checks the bytes before a block when it is released, as a checking heap does
 // (in the sanitizer build UndefinedBehaviorSanitizer stops the write itself).
 TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
-  EXPECT_DEATH(
-      {
-        char* block = new (std::nothrow) char[8];
-        block[-1] = 0;
-        delete[] block;
-      },
-      "(before the heap block)|(insufficient space)");
+  NeedsLayerHooks("its own checks of critical sections and heap blocks", [&](auto) {
+    EXPECT_DEATH(
+        {
+          char* block = new (std::nothrow) char[8];
+          block[-1] = 0;
+          delete[] block;
+        },
+        "(before the heap block)|(insufficient space)");
+  });
 }
-#endif
 
 }  // namespace

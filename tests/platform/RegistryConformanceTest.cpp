@@ -9,6 +9,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/LayerHooks.h"
 #include "support/Platform.h"
 #include "support/ScratchKey.h"
 
@@ -506,7 +507,6 @@ TEST(Registry, ClassesRootIsTheMachineClassesKey) {
   EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, name), ERROR_SUCCESS);
 }
 
-#ifndef _WIN32
 LONG OpenAndClose(HKEY parent, const char* name, REGSAM access) {
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExA(parent, name, 0, access, &key);
@@ -519,78 +519,81 @@ LONG SetOf(HKEY key) { return RegSetValueExA(key, "New", 0, REG_SZ, reinterpret_
 // The layer's standard user, which a Windows test program under Wine cannot be: the user of a
 // Wine prefix is an administrator. The machine's keys are read and never changed.
 TEST(Registry, StandardUserReadsTheMachineButChangesNothingOfIt) {
-  HKEY vendor = Create(HKEY_LOCAL_MACHINE, "Software\\Vendor");
-  SetString(vendor, "Value", "v");
-  CreateAndClose(vendor, "Child");
-  RegCloseKey(vendor);
-  CreateAndClose(HKEY_CLASSES_ROOT, "Vendor.Class");
-  testhooks::SetStandardUser(true);
-  struct Case {
-    const char* what;
-    LONG (*run)();
-    LONG result;
-  } cases[] = {
-      {"open for reading", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_READ); }, ERROR_SUCCESS},
-      {"read a value",
-       [] {
-         HKEY key = nullptr;
-         RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_QUERY_VALUE, &key);
-         DWORD size = 0;
-         LONG rc = RegQueryValueExA(key, "Value", nullptr, nullptr, nullptr, &size);
-         RegCloseKey(key);
-         return rc;
-       },
-       ERROR_SUCCESS},
-      {"open with KEY_SET_VALUE", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_SET_VALUE); },
-       ERROR_ACCESS_DENIED},
-      {"open with DELETE", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", DELETE); },
-       ERROR_ACCESS_DENIED},
-      {"open with KEY_ALL_ACCESS", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_ALL_ACCESS); },
-       ERROR_ACCESS_DENIED},
-      {"open a class key with KEY_WRITE", [] { return OpenAndClose(HKEY_CLASSES_ROOT, "Vendor.Class", KEY_WRITE); },
-       ERROR_ACCESS_DENIED},
-      {"create an existing key for reading", [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_READ); },
-       ERROR_SUCCESS},
-      {"create an existing key with KEY_ALL_ACCESS",
-       [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_ALL_ACCESS); }, ERROR_ACCESS_DENIED},
-      {"create a new key", [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor\\New\\Deeper", KEY_READ); },
-       ERROR_ACCESS_DENIED},
-      {"create a new class key", [] { return CreateWith(HKEY_CLASSES_ROOT, "New.Class", KEY_READ); },
-       ERROR_ACCESS_DENIED},
-      {"set a value of HKEY_LOCAL_MACHINE", [] { return SetOf(HKEY_LOCAL_MACHINE); }, ERROR_ACCESS_DENIED},
-      {"set a value of HKEY_CLASSES_ROOT", [] { return SetOf(HKEY_CLASSES_ROOT); }, ERROR_ACCESS_DENIED},
-      {"delete a key", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Child"); },
-       ERROR_ACCESS_DENIED},
-      {"delete a class key", [] { return RegDeleteKeyA(HKEY_CLASSES_ROOT, "Vendor.Class"); }, ERROR_ACCESS_DENIED},
-      {"create a key of the user's own", [] { return CreateWith(HKEY_CURRENT_USER, "Software\\Own", KEY_ALL_ACCESS); },
-       ERROR_SUCCESS},
-      {"set a value of the user's own", [] { return SetOf(HKEY_CURRENT_USER); }, ERROR_SUCCESS},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.run(), c.result) << c.what;
-  testhooks::SetStandardUser(false);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_READ, &key), ERROR_SUCCESS);
-  EXPECT_EQ(CountOf(key, true), 1u);
-  EXPECT_EQ(CountOf(key, false), 1u);
-  RegCloseKey(key);
-  EXPECT_EQ(CountOf(HKEY_LOCAL_MACHINE, false), 0u);
-  EXPECT_EQ(CountOf(HKEY_CLASSES_ROOT, false), 0u);
-  EXPECT_EQ(OpenAndClose(HKEY_CLASSES_ROOT, "Vendor.Class", KEY_READ), ERROR_SUCCESS);
-  EXPECT_EQ(OpenAndClose(HKEY_CLASSES_ROOT, "New.Class", KEY_READ), ERROR_FILE_NOT_FOUND);
+  NeedsLayerHooks("a standard user and failing calls", [&](auto) {
+    HKEY vendor = Create(HKEY_LOCAL_MACHINE, "Software\\Vendor");
+    SetString(vendor, "Value", "v");
+    CreateAndClose(vendor, "Child");
+    RegCloseKey(vendor);
+    CreateAndClose(HKEY_CLASSES_ROOT, "Vendor.Class");
+    testhooks::SetStandardUser(true);
+    struct Case {
+      const char* what;
+      LONG (*run)();
+      LONG result;
+    } cases[] = {
+        {"open for reading", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_READ); }, ERROR_SUCCESS},
+        {"read a value",
+         [] {
+           HKEY key = nullptr;
+           RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_QUERY_VALUE, &key);
+           DWORD size = 0;
+           LONG rc = RegQueryValueExA(key, "Value", nullptr, nullptr, nullptr, &size);
+           RegCloseKey(key);
+           return rc;
+         },
+         ERROR_SUCCESS},
+        {"open with KEY_SET_VALUE", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_SET_VALUE); },
+         ERROR_ACCESS_DENIED},
+        {"open with DELETE", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", DELETE); },
+         ERROR_ACCESS_DENIED},
+        {"open with KEY_ALL_ACCESS", [] { return OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_ALL_ACCESS); },
+         ERROR_ACCESS_DENIED},
+        {"open a class key with KEY_WRITE", [] { return OpenAndClose(HKEY_CLASSES_ROOT, "Vendor.Class", KEY_WRITE); },
+         ERROR_ACCESS_DENIED},
+        {"create an existing key for reading", [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_READ); },
+         ERROR_SUCCESS},
+        {"create an existing key with KEY_ALL_ACCESS",
+         [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor", KEY_ALL_ACCESS); }, ERROR_ACCESS_DENIED},
+        {"create a new key", [] { return CreateWith(HKEY_LOCAL_MACHINE, "Software\\Vendor\\New\\Deeper", KEY_READ); },
+         ERROR_ACCESS_DENIED},
+        {"create a new class key", [] { return CreateWith(HKEY_CLASSES_ROOT, "New.Class", KEY_READ); },
+         ERROR_ACCESS_DENIED},
+        {"set a value of HKEY_LOCAL_MACHINE", [] { return SetOf(HKEY_LOCAL_MACHINE); }, ERROR_ACCESS_DENIED},
+        {"set a value of HKEY_CLASSES_ROOT", [] { return SetOf(HKEY_CLASSES_ROOT); }, ERROR_ACCESS_DENIED},
+        {"delete a key", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Child"); },
+         ERROR_ACCESS_DENIED},
+        {"delete a class key", [] { return RegDeleteKeyA(HKEY_CLASSES_ROOT, "Vendor.Class"); }, ERROR_ACCESS_DENIED},
+        {"create a key of the user's own", [] { return CreateWith(HKEY_CURRENT_USER, "Software\\Own", KEY_ALL_ACCESS); },
+         ERROR_SUCCESS},
+        {"set a value of the user's own", [] { return SetOf(HKEY_CURRENT_USER); }, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.run(), c.result) << c.what;
+    testhooks::SetStandardUser(false);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(CountOf(key, true), 1u);
+    EXPECT_EQ(CountOf(key, false), 1u);
+    RegCloseKey(key);
+    EXPECT_EQ(CountOf(HKEY_LOCAL_MACHINE, false), 0u);
+    EXPECT_EQ(CountOf(HKEY_CLASSES_ROOT, false), 0u);
+    EXPECT_EQ(OpenAndClose(HKEY_CLASSES_ROOT, "Vendor.Class", KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(OpenAndClose(HKEY_CLASSES_ROOT, "New.Class", KEY_READ), ERROR_FILE_NOT_FOUND);
+  });
 }
 
 // The layer's injected failure of a query leaves the buffer like a real one.
 TEST(Registry, InjectedQueryFailureLeavesTheBuffer) {
-  ScratchKey scratch;
-  SetString(scratch.key(), "Present", "p");
-  char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
-  DWORD size = sizeof(buffer);
-  testhooks::FailCall("RegQueryValueExA", 1);
-  EXPECT_NE(RegQueryValueExA(scratch.key(), "Present", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
-            ERROR_SUCCESS);
-  testhooks::ClearFaults();
-  EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel");
+  NeedsLayerHooks("a standard user and failing calls", [&](auto) {
+    ScratchKey scratch;
+    SetString(scratch.key(), "Present", "p");
+    char buffer[8] = {'s', 'e', 'n', 't', 'i', 'n', 'e', 'l'};
+    DWORD size = sizeof(buffer);
+    testhooks::FailCall("RegQueryValueExA", 1);
+    EXPECT_NE(RegQueryValueExA(scratch.key(), "Present", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    testhooks::ClearFaults();
+    EXPECT_EQ(std::string(buffer, sizeof(buffer)), "sentinel");
+  });
 }
-#endif
 
 }  // namespace

@@ -44,6 +44,7 @@ const FlagsRow kWideCharFlags[] = {
 
 TEST(CodePages, ConversionsRefuseTheFlagsWindowsRefuses) {
   for (const FlagsRow& row : kMultiByteFlags) {
+    SCOPED_TRACE(testing::Message() << "code page " << row.codePage << ", flags " << row.flags);
     if (!row.valid && row.wineTakesIt && RunningUnderWine()) continue;
     WCHAR wide[8] = {};
     SetLastError(0);
@@ -52,6 +53,7 @@ TEST(CodePages, ConversionsRefuseTheFlagsWindowsRefuses) {
     if (!row.valid) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
   }
   for (const FlagsRow& row : kWideCharFlags) {
+    SCOPED_TRACE(testing::Message() << "code page " << row.codePage << ", flags " << row.flags);
     if (!row.valid && row.wineTakesIt && RunningUnderWine()) continue;
     const WCHAR text[] = {'a', 'b', 'c', 0};
     char narrow[8] = {};
@@ -70,6 +72,7 @@ const struct {
 
 TEST(CodePages, TheOemCodePageIsTheOneWindowsSetsBesideTheAnsiOne) {
   for (const auto& pages : kCodePages) {
+    SCOPED_TRACE(testing::Message() << "code page " << pages.ansi);
     if (!UseCodePage(pages.ansi)) continue;
     EXPECT_EQ(GetACP(), pages.ansi);
     EXPECT_EQ(GetOEMCP(), pages.oem) << "beside " << pages.ansi;
@@ -114,6 +117,7 @@ const struct {
 
 TEST(CodePages, EachCodePageConvertsBothWays) {
   for (const auto& pages : kCodePages) {
+    SCOPED_TRACE(testing::Message() << "code page " << pages.ansi);
     if (!UseCodePage(pages.ansi)) continue;
     for (const auto& row : kConversions) {
       if (row.ansi != 0 && row.ansi != pages.ansi) continue;
@@ -184,6 +188,7 @@ TEST(CodePages, AUtf8AnsiCodePageRefusesWhatUtf8Refuses) {
       {CP_OEMCP, MB_PRECOMPOSED, false, false},
   };
   for (const FlagsRow& row : kRows) {
+    SCOPED_TRACE(testing::Message() << "code page " << row.codePage << ", flags " << row.flags);
     WCHAR wide[8] = {};
     SetLastError(0);
     int converted = MultiByteToWideChar(row.codePage, row.flags, "abc", -1, wide, 8);

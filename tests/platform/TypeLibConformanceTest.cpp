@@ -8,6 +8,7 @@
 
 #include "module/Identifiers.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 
@@ -51,35 +52,35 @@ TEST(TypeLibFile, MissingFileCannotBeLoaded) {
   EXPECT_EQ(library, nullptr);
 }
 
-#ifndef _WIN32
 TEST(TypeLibFile, DamagedBytesAreRefusedWithinTheirLength) {
-  std::ifstream file(BuiltTypeLibrary(), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 0x200u);
-  ScratchFiles files;
-  int loaded = 0;
-  for (std::size_t length = 0; length < bytes.size(); length += 3) {
-    files.Write("cut.tlb", bytes.substr(0, length));
-    ITypeLib* library = nullptr;
-    HRESULT hr = LoadTypeLib(Wide(files.PathOf("cut.tlb")).chars, &library);
-    if (SUCCEEDED(hr)) {
-      ++loaded;  // only the trailing custom data, which the reader does not need, was cut
-      EXPECT_EQ(library->GetTypeInfoCount(), 2u) << "length " << length;
-      library->Release();
-    } else {
-      EXPECT_EQ(library, nullptr) << "length " << length;
+  NeedsLayerHooks("its own type-library reader, held to refuse damaged files", [&](auto) {
+    std::ifstream file(BuiltTypeLibrary(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0x200u);
+    ScratchFiles files;
+    int loaded = 0;
+    for (std::size_t length = 0; length < bytes.size(); length += 3) {
+      files.Write("cut.tlb", bytes.substr(0, length));
+      ITypeLib* library = nullptr;
+      HRESULT hr = LoadTypeLib(Wide(files.PathOf("cut.tlb")).chars, &library);
+      if (SUCCEEDED(hr)) {
+        ++loaded;  // only the trailing custom data, which the reader does not need, was cut
+        EXPECT_EQ(library->GetTypeInfoCount(), 2u) << "length " << length;
+        library->Release();
+      } else {
+        EXPECT_EQ(library, nullptr) << "length " << length;
+      }
     }
-  }
-  EXPECT_LT(loaded, 100) << "most cuts lose something the library needs";
-  // A flipped kind byte makes a type the reader does not know.
-  // The first type's record follows the header, the type offsets and the 15-entry segment directory.
-  std::size_t firstType = 0x54 + 4 * static_cast<unsigned char>(bytes[0x20]) + 15 * 16;
-  std::string changed = bytes;
-  changed[firstType] = 0x07;  // its kind: an alias
-  files.Write("kind.tlb", changed);
-  ITypeLib* library = nullptr;
-  EXPECT_HR(LoadTypeLib(Wide(files.PathOf("kind.tlb")).chars, &library), TYPE_E_UNSUPFORMAT);
+    EXPECT_LT(loaded, 100) << "most cuts lose something the library needs";
+    // A flipped kind byte makes a type the reader does not know.
+    // The first type's record follows the header, the type offsets and the 15-entry segment directory.
+    std::size_t firstType = 0x54 + 4 * static_cast<unsigned char>(bytes[0x20]) + 15 * 16;
+    std::string changed = bytes;
+    changed[firstType] = 0x07;  // its kind: an alias
+    files.Write("kind.tlb", changed);
+    ITypeLib* library = nullptr;
+    EXPECT_HR(LoadTypeLib(Wide(files.PathOf("kind.tlb")).chars, &library), TYPE_E_UNSUPFORMAT);
+  });
 }
-#endif
 
 }  // namespace

@@ -241,13 +241,13 @@ TEST_F(ListView, ClientAreaLiesInsideTheBorder) {
   EXPECT_EQ(client.left, 0);
   EXPECT_GT(client.right, 100);
   EXPECT_GT(GetSystemMetrics(SM_CXHTHUMB), 0);
-#ifndef _WIN32
-  testhooks::SetListViewClientWidth(300);
-  testhooks::SetSystemMetric(SM_CXHTHUMB, 21);
-  ASSERT_TRUE(GetClientRect(list_, &client));
-  EXPECT_EQ(client.right, 300);
-  EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), 21);
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    testhooks::SetListViewClientWidth(300);
+    testhooks::SetSystemMetric(SM_CXHTHUMB, 21);
+    ASSERT_TRUE(GetClientRect(list_, &client));
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), 21);
+  }
 }
 
 }  // namespace

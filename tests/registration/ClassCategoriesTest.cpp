@@ -11,8 +11,8 @@
 #include "registration/ClassCategories.h"
 #include "registration/ServerRegistration.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 
-#ifndef _WIN32
 namespace {
 
 const CLSID kClass = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
@@ -111,7 +111,7 @@ const testhooks::ModuleExport kManagerExports[] = {
     {nullptr, nullptr},
 };
 
-void InstallManager() {
+inline void InstallManager() {
   testhooks::RegisterNativeModule(kManagerFile, nullptr, kManagerExports, nullptr);
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{0002E005-0000-0000-C000-000000000046}\\InprocServer32", 0,
@@ -126,49 +126,61 @@ const CategoryMapEntry kMap[] = {{1, &kCategoryA}, {2, &kCategoryB}, {1, &kCateg
 class ClassCategories : public testing::Test {
  protected:
   void SetUp() override {
-    log = ManagerLog();
-    InstallManager();
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+      log = ManagerLog();
+      InstallManager();
+      ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    });
   }
   void TearDown() override {
-    CoUninitialize();
-    EXPECT_EQ(log.live, 0) << "the manager is released on every path";
-    testhooks::UnregisterNativeModule(kManagerFile);
+    if constexpr (testhooks::kPlatformHooks) {
+      CoUninitialize();
+      EXPECT_EQ(log.live, 0) << "the manager is released on every path";
+      testhooks::UnregisterNativeModule(kManagerFile);
+    }
   }
 };
 
 TEST_F(ClassCategories, NoMapCreatesNoManager) {
-  EXPECT_HR(UpdateClassCategories(&kClass, nullptr, TRUE), S_OK);
-  EXPECT_HR(UpdateClassCategories(&kClass, nullptr, FALSE), S_OK);
-  EXPECT_EQ(log.created, 0);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    EXPECT_HR(UpdateClassCategories(&kClass, nullptr, TRUE), S_OK);
+    EXPECT_HR(UpdateClassCategories(&kClass, nullptr, FALSE), S_OK);
+    EXPECT_EQ(log.created, 0);
+  });
 }
 
 TEST_F(ClassCategories, ImplementedAndRequiredCategoriesGoToTheirMethodsOneAtATime) {
-  EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"RegisterClassImplCategories 10", "RegisterClassReqCategories 11",
-                                                 "RegisterClassImplCategories 11"}));
-  log.calls.clear();
-  EXPECT_HR(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"UnRegisterClassImplCategories 10",
-                                                 "UnRegisterClassReqCategories 11",
-                                                 "UnRegisterClassImplCategories 11"}));
-  EXPECT_EQ(log.created, 2);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"RegisterClassImplCategories 10", "RegisterClassReqCategories 11",
+                                                   "RegisterClassImplCategories 11"}));
+    log.calls.clear();
+    EXPECT_HR(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"UnRegisterClassImplCategories 10",
+                                                   "UnRegisterClassReqCategories 11",
+                                                   "UnRegisterClassImplCategories 11"}));
+    EXPECT_EQ(log.created, 2);
+  });
 }
 
 TEST_F(ClassCategories, RegisteringStopsAtTheFirstFailureAndRemovingGoesOn) {
-  log.failCall = 2;
-  EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), E_FAIL);
-  EXPECT_EQ(log.calls.size(), 2u);
-  log.calls.clear();
-  log.failCall = 1;
-  EXPECT_HR(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
-  EXPECT_EQ(log.calls.size(), 3u);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    log.failCall = 2;
+    EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), E_FAIL);
+    EXPECT_EQ(log.calls.size(), 2u);
+    log.calls.clear();
+    log.failCall = 1;
+    EXPECT_HR(UpdateClassCategories(&kClass, kMap, FALSE), S_OK);
+    EXPECT_EQ(log.calls.size(), 3u);
+  });
 }
 
 TEST_F(ClassCategories, WithoutAManagerTheCategoriesAreNotRecorded) {
-  RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{0002E005-0000-0000-C000-000000000046}\\InprocServer32");
-  EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
-  EXPECT_EQ(log.created, 0);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{0002E005-0000-0000-C000-000000000046}\\InprocServer32");
+    EXPECT_HR(UpdateClassCategories(&kClass, kMap, TRUE), S_OK);
+    EXPECT_EQ(log.created, 0);
+  });
 }
 
 // A class table of its own: each row's registration function records its calls.
@@ -215,51 +227,60 @@ class ClassTableWalks : public ClassCategories {
 };
 
 TEST_F(ClassTableWalks, RowsInOrderDescribedRowsPassedOverCategoriesAfterEachRow) {
-  ModuleState state = OwnRecord(kModuleStateSize);
-  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register", "last register"}));
-  EXPECT_EQ(log.calls.size(), 3u) << "the first row's map; the last row has none";
-  rowCalls.clear();
-  log.calls.clear();
-  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
-  EXPECT_EQ(log.calls.size(), 3u);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    ModuleState state = OwnRecord(kModuleStateSize);
+    EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
+    EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register", "last register"}));
+    EXPECT_EQ(log.calls.size(), 3u) << "the first row's map; the last row has none";
+    rowCalls.clear();
+    log.calls.clear();
+    EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
+    EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
+    EXPECT_EQ(log.calls.size(), 3u);
+  });
 }
 
 TEST_F(ClassTableWalks, ARecordOfAnotherLayoutTakesNoCategoryStep) {
-  ModuleState state = OwnRecord(kModuleStateSize - 4);
-  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_EQ(rowCalls.size(), 4u);
-  EXPECT_EQ(log.created, 0);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    ModuleState state = OwnRecord(kModuleStateSize - 4);
+    EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
+    EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
+    EXPECT_EQ(rowCalls.size(), 4u);
+    EXPECT_EQ(log.created, 0);
+  });
 }
 
 TEST_F(ClassTableWalks, ARowThatFailsStopsRegistrationButNotRemoval) {
-  ModuleState state = OwnRecord(kModuleStateSize);
-  rowResult = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-  EXPECT_HR(RegisterClassTable(&state, kWithTypeLibrary), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
-  EXPECT_EQ(log.created, 0) << "neither its categories nor the type library";
-  rowCalls.clear();
-  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    ModuleState state = OwnRecord(kModuleStateSize);
+    rowResult = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    EXPECT_HR(RegisterClassTable(&state, kWithTypeLibrary), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
+    EXPECT_EQ(log.created, 0) << "neither its categories nor the type library";
+    rowCalls.clear();
+    EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
+    EXPECT_EQ(rowCalls, (std::vector<std::string>{"first unregister", "last unregister"}));
+  });
 }
 
 TEST_F(ClassTableWalks, ACategoryThatFailsStopsRegistration) {
-  ModuleState state = OwnRecord(kModuleStateSize);
-  log.failCall = 1;
-  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), E_FAIL);
-  EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    ModuleState state = OwnRecord(kModuleStateSize);
+    log.failCall = 1;
+    EXPECT_HR(RegisterClassTable(&state, kClassesOnly), E_FAIL);
+    EXPECT_EQ(rowCalls, (std::vector<std::string>{"first register"}));
+  });
 }
 
 TEST_F(ClassTableWalks, AnEmptyTableRegistersNothing) {
-  ObjectMapEntry empty[] = {EndOfClassTable()};
-  ModuleState state = {};
-  state.size = kModuleStateSize;
-  state.objectMap = empty;
-  EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
-  EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
+  NeedsLayerHooks("a category manager of its own in place of the system's", [&](auto) {
+    ObjectMapEntry empty[] = {EndOfClassTable()};
+    ModuleState state = {};
+    state.size = kModuleStateSize;
+    state.objectMap = empty;
+    EXPECT_HR(RegisterClassTable(&state, kClassesOnly), S_OK);
+    EXPECT_HR(UnregisterClassTable(&state, kClassesOnly), S_OK);
+  });
 }
 
 }  // namespace
-#endif

@@ -7,6 +7,7 @@
 #include "module/Holders.h"
 #include "support/FaultSweep.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/Platform.h"
 #include "platform/testhooks.h"
 #include "registration/ExpandScript.h"
@@ -204,72 +205,74 @@ TEST(ExpandScript, NamesAndValuesAreConvertedInTheAnsiCodePage) {
   }
 }
 
-#ifndef _WIN32
 // Eleven pairs, so that the eleventh Add grows the array: whichever allocation fails, only the
 // Add that made it answers E_OUTOFMEMORY, and the map holds exactly the other ten pairs in its
 // ten slots; a failed growth leaves the array as it was.
 TEST(ReplacementMapFaults, AFailedAddLeavesTheMapAsItWas) {
-  struct Outcome {
-    std::vector<HRESULT> results;
-    bool faultInAdds = false;  // the armed fault was hit before the lookups
-    int count = 0, capacity = 0;
-    std::vector<std::u16string> found;
-  } outcome;
-  int runs = SweepAllocationFaults(
-      [&] {
-        outcome = Outcome();
-        ReplacementMap map;
-        for (int i = 0; i < 11; ++i) outcome.results.push_back(map.Add(W(Number(u"Name", i)), W(Number(u"Value", i))));
-        outcome.faultInAdds = *testhooks::LastFailedOpportunity() != '\0';
-        outcome.count = map.count();
-        outcome.capacity = map.capacity();
-        for (int i = 0; i < 11; ++i) outcome.found.push_back(U(map.Lookup(("NAME" + std::to_string(i)).c_str())));
-      },
-      [&](const FaultRun& run) {
-        int failed = -1;
-        for (int i = 0; i < 11; ++i) {
-          if (outcome.results[i] == S_OK) continue;
-          EXPECT_HR(outcome.results[i], E_OUTOFMEMORY) << "run " << run.n << ", Add " << i;
-          if (failed < 0) failed = i;
-        }
-        if (run.clean()) {
-          EXPECT_EQ(failed, -1);
-          EXPECT_EQ(outcome.capacity, 20);
-        }
-        EXPECT_EQ(failed >= 0, outcome.faultInAdds) << "run " << run.n << ": an allocation failed unreported";
-        if (failed < 0 || outcome.capacity == 0) return;  // the array itself could not be made
-        EXPECT_EQ(outcome.count, 10) << "run " << run.n << ": Add " << failed << " failed";
-        EXPECT_EQ(outcome.capacity, 10) << "run " << run.n << ": Add " << failed << " failed";
-        for (int i = 0; i < 11; ++i) {
-          EXPECT_EQ(outcome.found[i], i == failed ? u"<null>" : Number(u"Value", i)) << "run " << run.n << ", pair " << i;
-        }
-      });
-  EXPECT_GT(runs, 30);
+  NeedsLayerHooks("its fault sweep", [&](auto) {
+    struct Outcome {
+      std::vector<HRESULT> results;
+      bool faultInAdds = false;  // the armed fault was hit before the lookups
+      int count = 0, capacity = 0;
+      std::vector<std::u16string> found;
+    } outcome;
+    int runs = SweepAllocationFaults(
+        [&] {
+          outcome = Outcome();
+          ReplacementMap map;
+          for (int i = 0; i < 11; ++i) outcome.results.push_back(map.Add(W(Number(u"Name", i)), W(Number(u"Value", i))));
+          outcome.faultInAdds = *testhooks::LastFailedOpportunity() != '\0';
+          outcome.count = map.count();
+          outcome.capacity = map.capacity();
+          for (int i = 0; i < 11; ++i) outcome.found.push_back(U(map.Lookup(("NAME" + std::to_string(i)).c_str())));
+        },
+        [&](const FaultRun& run) {
+          int failed = -1;
+          for (int i = 0; i < 11; ++i) {
+            if (outcome.results[i] == S_OK) continue;
+            EXPECT_HR(outcome.results[i], E_OUTOFMEMORY) << "run " << run.n << ", Add " << i;
+            if (failed < 0) failed = i;
+          }
+          if (run.clean()) {
+            EXPECT_EQ(failed, -1);
+            EXPECT_EQ(outcome.capacity, 20);
+          }
+          EXPECT_EQ(failed >= 0, outcome.faultInAdds) << "run " << run.n << ": an allocation failed unreported";
+          if (failed < 0 || outcome.capacity == 0) return;  // the array itself could not be made
+          EXPECT_EQ(outcome.count, 10) << "run " << run.n << ": Add " << failed << " failed";
+          EXPECT_EQ(outcome.capacity, 10) << "run " << run.n << ": Add " << failed << " failed";
+          for (int i = 0; i < 11; ++i) {
+            EXPECT_EQ(outcome.found[i], i == failed ? u"<null>" : Number(u"Value", i)) << "run " << run.n << ", pair " << i;
+          }
+        });
+    EXPECT_GT(runs, 30);
+  });
 }
 
 TEST(ExpandScriptFaults, EveryFailureIsOutOfMemoryAndLeavesNothing) {
-  const std::string script = "a%Module%b%%c";
-  const std::string expected = "a" + std::string(300, 'm') + "b%c";
-  Expansion result;
-  int runs = SweepFaults(
-      [&] {
-        ReplacementMap map;
-        HRESULT hr = map.Add(L"Module", W(std::u16string(300, u'm')));
-        result = SUCCEEDED(hr) ? Expand(map, script) : Expansion{hr, ""};
-      },
-      [&](const FaultRun& run) {
-        if (run.clean()) {
-          EXPECT_HR(result.hr, S_OK);
-          EXPECT_EQ(result.text, expected);
-        } else if (run.failed == "WideCharToMultiByte") {
-          // A name that cannot be converted matches nothing; a value that cannot be converted fails.
-          EXPECT_TRUE(FAILED(result.hr)) << run.n;
-        } else {
-          EXPECT_HR(result.hr, E_OUTOFMEMORY) << "opportunity " << run.n << ": " << run.failed;
-        }
-      });
-  EXPECT_GT(runs, 5);
+  NeedsLayerHooks("its fault sweep", [&](auto) {
+    const std::string script = "a%Module%b%%c";
+    const std::string expected = "a" + std::string(300, 'm') + "b%c";
+    Expansion result;
+    int runs = SweepFaults(
+        [&] {
+          ReplacementMap map;
+          HRESULT hr = map.Add(L"Module", W(std::u16string(300, u'm')));
+          result = SUCCEEDED(hr) ? Expand(map, script) : Expansion{hr, ""};
+        },
+        [&](const FaultRun& run) {
+          if (run.clean()) {
+            EXPECT_HR(result.hr, S_OK);
+            EXPECT_EQ(result.text, expected);
+          } else if (run.failed == "WideCharToMultiByte") {
+            // A name that cannot be converted matches nothing; a value that cannot be converted fails.
+            EXPECT_TRUE(FAILED(result.hr)) << run.n;
+          } else {
+            EXPECT_HR(result.hr, E_OUTOFMEMORY) << "opportunity " << run.n << ": " << run.failed;
+          }
+        });
+    EXPECT_GT(runs, 5);
+  });
 }
-#endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/testhooks.h"
 #include "registration/KeyHandle.h"
+#include "support/LayerHooks.h"
 #include "support/Platform.h"
 #include "support/RegistryDump.h"
 #include "support/ScratchKey.h"
@@ -28,36 +29,38 @@ TEST(KeyHandle, FailedOpenKeepsTheKeyHeldBefore) {
   EXPECT_EQ(key.Close(), ERROR_SUCCESS) << "closing an empty holder";
 }
 
-#ifndef _WIN32
 TEST(KeyHandle, ClosesWhatItOwnsWhenReplacedOrDiscarded) {
-  CreateKeyForTest(HKEY_CURRENT_USER, "Software\\A");
-  CreateKeyForTest(HKEY_CURRENT_USER, "Software\\B");
-  {
-    KeyHandle key;
-    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\A", KEY_READ), ERROR_SUCCESS);
-    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\B", KEY_READ), ERROR_SUCCESS);
-    EXPECT_EQ(testhooks::ReadCounters().openKeys, 1);
-    HKEY adopted = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, KEY_READ, &adopted), ERROR_SUCCESS);
-    EXPECT_EQ(key.Adopt(adopted), ERROR_SUCCESS);
-    EXPECT_EQ(key.get(), adopted);
-    EXPECT_EQ(testhooks::ReadCounters().openKeys, 1);
-  }
-  EXPECT_EQ(testhooks::ReadCounters().openKeys, 0);
+  NeedsLayerHooks("its failing calls and counters of open keys", [&](auto) {
+    CreateKeyForTest(HKEY_CURRENT_USER, "Software\\A");
+    CreateKeyForTest(HKEY_CURRENT_USER, "Software\\B");
+    {
+      KeyHandle key;
+      ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\A", KEY_READ), ERROR_SUCCESS);
+      ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\B", KEY_READ), ERROR_SUCCESS);
+      EXPECT_EQ(testhooks::ReadCounters().openKeys, 1);
+      HKEY adopted = nullptr;
+      ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, KEY_READ, &adopted), ERROR_SUCCESS);
+      EXPECT_EQ(key.Adopt(adopted), ERROR_SUCCESS);
+      EXPECT_EQ(key.get(), adopted);
+      EXPECT_EQ(testhooks::ReadCounters().openKeys, 1);
+    }
+    EXPECT_EQ(testhooks::ReadCounters().openKeys, 0);
+  });
 }
 
 TEST(KeyHandle, AdoptHoldsTheNewKeyEvenWhenTheOldCloseFails) {
-  CreateKeyForTest(HKEY_CURRENT_USER, "Software\\A");
-  KeyHandle key;
-  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\A", KEY_READ), ERROR_SUCCESS);
-  HKEY adopted = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &adopted), ERROR_SUCCESS);
-  testhooks::FailCall("RegCloseKey", 1);
-  EXPECT_NE(key.Adopt(adopted), ERROR_SUCCESS);
-  testhooks::ClearFaults();
-  EXPECT_EQ(key.get(), adopted);
+  NeedsLayerHooks("its failing calls and counters of open keys", [&](auto) {
+    CreateKeyForTest(HKEY_CURRENT_USER, "Software\\A");
+    KeyHandle key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Software\\A", KEY_READ), ERROR_SUCCESS);
+    HKEY adopted = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &adopted), ERROR_SUCCESS);
+    testhooks::FailCall("RegCloseKey", 1);
+    EXPECT_NE(key.Adopt(adopted), ERROR_SUCCESS);
+    testhooks::ClearFaults();
+    EXPECT_EQ(key.get(), adopted);
+  });
 }
 
-#endif
 
 }  // namespace

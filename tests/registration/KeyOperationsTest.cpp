@@ -9,6 +9,7 @@
 #include "platform/testhooks.h"
 #include "registration/KeyHandle.h"
 #include "registration/KeyOperations.h"
+#include "support/LayerHooks.h"
 #include "support/Platform.h"
 #include "support/RegistryDump.h"
 #include "support/ScratchKey.h"
@@ -50,14 +51,14 @@ TEST(HasSubkeys, AFailedQueryCountsAsNone) {
   ASSERT_EQ(key.Open(scratch.key(), "Parent", KEY_SET_VALUE), ERROR_SUCCESS);
   EXPECT_FALSE(HasSubkeys(HKEY(nullptr)));
   EXPECT_FALSE(HasNamedValues(HKEY(nullptr)));
-#ifndef _WIN32
-  // A failing read of the one value's name counts as no named value.
-  KeyHandle parent;
-  ASSERT_EQ(parent.Open(scratch.key(), "Parent", KEY_READ), ERROR_SUCCESS);
-  testhooks::FailCall("RegEnumValueA", 1);
-  EXPECT_FALSE(HasNamedValues(parent.get()));
-  testhooks::ClearFaults();
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    // A failing read of the one value's name counts as no named value.
+    KeyHandle parent;
+    ASSERT_EQ(parent.Open(scratch.key(), "Parent", KEY_READ), ERROR_SUCCESS);
+    testhooks::FailCall("RegEnumValueA", 1);
+    EXPECT_FALSE(HasNamedValues(parent.get()));
+    testhooks::ClearFaults();
+  }
   // Windows refuses RegQueryInfoKeyA without KEY_QUERY_VALUE; Wine's wineserver answers anyway.
   if (RunningUnderWine()) return;
   EXPECT_FALSE(HasSubkeys(key.get()));
@@ -123,36 +124,34 @@ TEST(DeleteKeyTree, Utf8NamesUpToTheRegistrysLimitAreRemoved) {
 // longest, 256 characters, takes 512 bytes in code page 932), so a failing RegEnumKeyExA of the
 // layer stands for one.
 TEST(DeleteKeyTree, ASubkeyThatCannotBeNamedKeepsTheKey) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a failing enumeration needs the native layer's fault hook";
-#else
-  ScratchKey scratch;
-  SetStringForTest(scratch.key(), "Top", "Stale", "x");
-  CreateKeyForTest(scratch.key(), "Top\\Child");
-  testhooks::FailCall("RegEnumKeyExA", 1);
-  EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), ERROR_ACCESS_DENIED);
-  testhooks::ClearFaults();
-  EXPECT_TRUE(KeyExists(scratch.key(), "Top"));
-  const std::vector<std::string> left = DumpTree(scratch.key(), "Top");
-  EXPECT_NE(std::find(left.begin(), left.end(), "Top|Stale=S:x"), left.end());
-#endif
+  NeedsLayerHooks("a failing enumeration", [&](auto) {
+    ScratchKey scratch;
+    SetStringForTest(scratch.key(), "Top", "Stale", "x");
+    CreateKeyForTest(scratch.key(), "Top\\Child");
+    testhooks::FailCall("RegEnumKeyExA", 1);
+    EXPECT_EQ(DeleteKeyTree(scratch.key(), "Top"), ERROR_ACCESS_DENIED);
+    testhooks::ClearFaults();
+    EXPECT_TRUE(KeyExists(scratch.key(), "Top"));
+    const std::vector<std::string> left = DumpTree(scratch.key(), "Top");
+    EXPECT_NE(std::find(left.begin(), left.end(), "Top|Stale=S:x"), left.end());
+  });
 }
 
-#ifndef _WIN32
 TEST(DeleteKeyTree, AFailingSubtreeStopsTheRemovalAndKeepsTheKey) {
-  CreateKeyForTest(HKEY_CURRENT_USER, "Software\\Top\\A\\Deep");
-  CreateKeyForTest(HKEY_CURRENT_USER, "Software\\Top\\B");
-  HKEY software = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software), ERROR_SUCCESS);
-  // The third open is Top\A\Deep: A's subtree fails, so neither A nor Top is deleted.
-  testhooks::FailCall("RegOpenKeyExA", 3);
-  EXPECT_EQ(DeleteKeyTree(software, "Top"), ERROR_ACCESS_DENIED);
-  testhooks::ClearFaults();
-  RegCloseKey(software);
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Top\\A\\Deep"));
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Top\\B"));
-  EXPECT_EQ(testhooks::ReadCounters().openKeys, 0);
+  NeedsLayerHooks("its failing calls and counters of open keys", [&](auto) {
+    CreateKeyForTest(HKEY_CURRENT_USER, "Software\\Top\\A\\Deep");
+    CreateKeyForTest(HKEY_CURRENT_USER, "Software\\Top\\B");
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software), ERROR_SUCCESS);
+    // The third open is Top\A\Deep: A's subtree fails, so neither A nor Top is deleted.
+    testhooks::FailCall("RegOpenKeyExA", 3);
+    EXPECT_EQ(DeleteKeyTree(software, "Top"), ERROR_ACCESS_DENIED);
+    testhooks::ClearFaults();
+    RegCloseKey(software);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Top\\A\\Deep"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Top\\B"));
+    EXPECT_EQ(testhooks::ReadCounters().openKeys, 0);
+  });
 }
-#endif
 
 }  // namespace

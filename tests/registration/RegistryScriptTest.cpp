@@ -7,6 +7,7 @@
 
 #include "registration/RegistryScript.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/Platform.h"
 #include "support/ScratchKey.h"
 #include "support/RegistryDump.h"
@@ -196,46 +197,46 @@ TEST_F(ScriptTest, EmptyKeyNameFailsInEveryFormAndRemovesNothing) {
     EXPECT_HR(Run(c.body, c.registering), DISP_E_EXCEPTION) << (c.registering ? "register " : "unregister ") << c.body;
     EXPECT_EQ(Contents(), before) << (c.registering ? "register " : "unregister ") << c.body;
   }
-#ifndef _WIN32
-  // Directly beneath a root key, natively only: a slip here under Wine would empty the prefix's key.
-  CreateKeyForTest(HKEY_CLASSES_ROOT, "CLSID\\Probe");
-  RegistryScript script(&map);
-  EXPECT_HR(script.Run("HKCR { Delete '' }", TRUE), DISP_E_EXCEPTION);
-  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\Probe"));
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    // Directly beneath a root key, natively only: a slip here under Wine would empty the prefix's key.
+    CreateKeyForTest(HKEY_CLASSES_ROOT, "CLSID\\Probe");
+    RegistryScript script(&map);
+    EXPECT_HR(script.Run("HKCR { Delete '' }", TRUE), DISP_E_EXCEPTION);
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\Probe"));
+  }
 }
 
-#ifndef _WIN32
 // A key that cannot be closed (the level's earlier key when the next one is created, or a key
 // before its deletion, with or without a block walked first) fails the walk with exactly
 // DISP_E_EXCEPTION; a register walk is then taken back.
 TEST_F(ScriptTest, FailedKeyCloseIsDispExceptionAndTheBlockIsTakenBack) {
-  const struct {
-    const char* what;
-    BOOL registering;
-    std::vector<const char*> existing;
-    const char* body;
-    int failingClose;
-    Lines after;
-  } cases[] = {
-      {"the earlier key, closed when the next is created", TRUE, {}, "First Second", 1, Lines{}},
-      {"the key, closed before its deletion", FALSE, {"First"}, "First", 1, Lines{"\\First"}},
-      // The walk stops there: the items after the block are not read at another level.
-      {"the key, closed after its block", FALSE, {"Outer\\First\\Child", "Outer\\Sibling", "Sibling"},
-       "Outer { First { Child } Sibling }", 2, Lines{"\\Outer", "\\Outer\\First", "\\Outer\\Sibling", "\\Sibling"}},
-  };
-  for (const auto& c : cases) {
-    for (const char* key : c.existing) Create(key);
-    testhooks::FailCall("RegCloseKey", c.failingClose);
-    HRESULT hr = Run(c.body, c.registering);
-    EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
-    testhooks::ClearFaults();
-    EXPECT_HR(hr, DISP_E_EXCEPTION) << c.what;
-    EXPECT_EQ(Contents(), c.after) << c.what;
-    for (const char* name : {"First", "Outer", "Sibling"}) RemoveTreeForTest(scratch.key(), name);
-  }
+  NeedsLayerHooks("its failing calls", [&](auto) {
+    const struct {
+      const char* what;
+      BOOL registering;
+      std::vector<const char*> existing;
+      const char* body;
+      int failingClose;
+      Lines after;
+    } cases[] = {
+        {"the earlier key, closed when the next is created", TRUE, {}, "First Second", 1, Lines{}},
+        {"the key, closed before its deletion", FALSE, {"First"}, "First", 1, Lines{"\\First"}},
+        // The walk stops there: the items after the block are not read at another level.
+        {"the key, closed after its block", FALSE, {"Outer\\First\\Child", "Outer\\Sibling", "Sibling"},
+         "Outer { First { Child } Sibling }", 2, Lines{"\\Outer", "\\Outer\\First", "\\Outer\\Sibling", "\\Sibling"}},
+    };
+    for (const auto& c : cases) {
+      for (const char* key : c.existing) Create(key);
+      testhooks::FailCall("RegCloseKey", c.failingClose);
+      HRESULT hr = Run(c.body, c.registering);
+      EXPECT_STREQ(testhooks::LastFailedOpportunity(), "RegCloseKey") << c.what;
+      testhooks::ClearFaults();
+      EXPECT_HR(hr, DISP_E_EXCEPTION) << c.what;
+      EXPECT_EQ(Contents(), c.after) << c.what;
+      for (const char* name : {"First", "Outer", "Sibling"}) RemoveTreeForTest(scratch.key(), name);
+    }
+  });
 }
-#endif
 
 TEST_F(ScriptTest, KeywordsMatchInAnyCase) {
   SetString("Old", "Stale", "x");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/FaultSweep.h"
 #include "support/ClassEntries.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/TypeLibRegistration.h"
 #include "support/Platform.h"
@@ -110,25 +112,23 @@ void RemoveInView(REGSAM view, const std::string& key) {
   RegCloseKey(parent);
 }
 
+// Every key of every class of the class table, the type library's and its interface's.
 void RemoveRegistration() {
-  for (const std::string& key : {std::string(kZAVExtensionProgId), std::string(kZAVExtensionIndependentProgId), kClassKey, kTypeLibKey,
-                                 kInterfaceKey})
-    RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
+  for (const ExpectedKey& key : ExpectedKeysOfTheTable(ProductDllPath())) RemoveTreeForTest(HKEY_CLASSES_ROOT, key.key.c_str());
+  for (const std::string& key : {kTypeLibKey, kInterfaceKey}) RemoveTreeForTest(HKEY_CLASSES_ROOT, key.c_str());
   // Wine's RegisterTypeLib records the interface in the other view of a 64-bit Windows too.
   if (REGSAM other = OtherView()) RemoveInView(other, kInterfaceKey);
 }
 
 bool NothingRegistered() {
-  return !KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId) && !KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId) &&
-         !KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()) && !KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()) &&
+  return NoneOfTheKeys(ExpectedKeysOfTheTable(ProductDllPath())) && !KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str()) &&
          !KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str());
 }
 
-// Every entry of the registration of a library at `module`, type library included.
+// Every entry of the registration of a library at `module`: each class of the class table with
+// its expected entries, and the type library.
 void ExpectRegisteredAt(const std::string& module) {
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionProgId), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId), ZAVExtensionIndependentProgIdEntries());
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey.c_str())), ZAVExtensionClassEntries(module));
+  ExpectKeys(ExpectedKeysOfTheTable(module));
   EXPECT_EQ(TypeLibDump(), TypeLibEntries(module, DirectoryOf(module)));
   EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
 }
@@ -161,11 +161,15 @@ TEST_F(ServerRegistration, RegisterWritesExactlyTheClassEntriesAndTheTypeLibrary
   ASSERT_HR(DllRegisterServer(), S_OK);
   ExpectRegisteredAt(ProductDllPath());
   if constexpr (testhooks::kPlatformHooks) {
-    // The layer's registry started empty: nothing else was written anywhere.
-    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, ""),
-              (std::vector<std::string>{"CLSID", "Interface", "TypeLib", kZAVExtensionIndependentProgId, kZAVExtensionProgId}));
-    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "CLSID"),
-              (std::vector<std::string>{"{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}"}));
+    // The layer's registry started empty: nothing else was written anywhere, beyond the keys
+    // of the classes of the class table and those of the type library.
+    std::set<std::string> top = {"Interface", "TypeLib"}, classes;
+    for (const ExpectedKey& key : ExpectedKeysOfTheTable(ProductDllPath())) {
+      top.insert(key.key.substr(0, key.key.find('\\')));
+      if (key.key.rfind("CLSID\\", 0) == 0) classes.insert(key.key.substr(6));
+    }
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, ""), std::vector<std::string>(top.begin(), top.end()));
+    EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "CLSID"), std::vector<std::string>(classes.begin(), classes.end()));
     EXPECT_EQ(SubkeysOf(HKEY_CLASSES_ROOT, "Interface"),
               (std::vector<std::string>{"{6A1D4E21-85C3-4B7E-9F02-3C8D71A5B640}"}));
   }
@@ -335,37 +339,37 @@ TEST_F(ServerRegistration, UnregisterWithTheScriptsKeysGoneStillRemovesTheTypeLi
   EXPECT_TRUE(NothingRegistered());
 }
 
-#ifndef _WIN32
 // A standard user may change no key of HKEY_CLASSES_ROOT (the layer's setting: the user of a
 // Wine prefix is an administrator). Never registered, the script's first key can be neither
 // opened nor created. Over a registration of before, every key opens for reading, the script's
 // writes are refused and ignored, and RegisterTypeLib is refused. Unregistering removes nothing.
 // The registry stays as it was in every case.
 TEST_F(ServerRegistration, AStandardUserChangesNothing) {
-  LoadedLibrary library;
-  struct Case {
-    const char* what;
-    bool registeredBefore;
-    HRESULT (*call)();
-    HRESULT result;
-  } cases[] = {
-      {"registering, never registered", false, DllRegisterServer, DISP_E_EXCEPTION},
-      {"registering over a registration", true, DllRegisterServer, TYPE_E_REGISTRYACCESS},
-      {"unregistering", true, DllUnregisterServer, S_OK},
-  };
-  for (const Case& c : cases) {
-    RemoveRegistration();
-    if (c.registeredBefore) ASSERT_HR(DllRegisterServer(), S_OK) << c.what;
-    const std::vector<std::string> before = DumpTree(HKEY_LOCAL_MACHINE, "");
-    const testhooks::Counters opened = testhooks::ReadCounters();
-    testhooks::SetStandardUser(true);
-    EXPECT_EQ(c.call(), c.result) << c.what;
-    testhooks::SetStandardUser(false);
-    EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, ""), before) << c.what;
-    EXPECT_EQ(testhooks::ReadCounters().openKeys, opened.openKeys) << c.what << ": a key was left open";
-  }
+  NeedsLayerHooks("a standard user", [&](auto) {
+    LoadedLibrary library;
+    struct Case {
+      const char* what;
+      bool registeredBefore;
+      HRESULT(STDAPICALLTYPE* call)();
+      HRESULT result;
+    } cases[] = {
+        {"registering, never registered", false, DllRegisterServer, DISP_E_EXCEPTION},
+        {"registering over a registration", true, DllRegisterServer, TYPE_E_REGISTRYACCESS},
+        {"unregistering", true, DllUnregisterServer, S_OK},
+    };
+    for (const Case& c : cases) {
+      RemoveRegistration();
+      if (c.registeredBefore) ASSERT_HR(DllRegisterServer(), S_OK) << c.what;
+      const std::vector<std::string> before = DumpTree(HKEY_LOCAL_MACHINE, "");
+      const testhooks::Counters opened = testhooks::ReadCounters();
+      testhooks::SetStandardUser(true);
+      EXPECT_EQ(c.call(), c.result) << c.what;
+      testhooks::SetStandardUser(false);
+      EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, ""), before) << c.what;
+      EXPECT_EQ(testhooks::ReadCounters().openKeys, opened.openKeys) << c.what << ": a key was left open";
+    }
+  });
 }
-#endif
 
 // A folder whose name holds single quotes, which the script reads doubled as one, a module path of
 // 259 characters, the longest that the module's file name gives whole, quotes among them, and in
@@ -377,6 +381,7 @@ TEST_F(ServerRegistration, TheModulePathIsRecordedAsItIs) {
   std::vector<std::string> folders = {"O'Neill's Tools", "O'Neill's " + std::string(longest - 10, 'x')};
   if (GetACP() == 1252) folders.push_back("M\xFCller");
   for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
     files.MakeDirectory(folder);
     std::string module = files.PathOf(folder + dll);
     if constexpr (!testhooks::kPlatformHooks) files.Copy(ProductDllPath(), folder + dll);
@@ -420,6 +425,7 @@ TEST(RegistryResource, DoubleSingleQuotesWritesEachQuoteTwice) {
       {L"'a'b'", L"''a''b''"},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(Narrow(c.text));
     WCHAR quoted[32];
     for (WCHAR& unit : quoted) unit = L'#';
     DoubleSingleQuotes(c.text, quoted);
@@ -452,9 +458,9 @@ TEST(RegistryResource, MissingModuleOrResourceGivesTheLoadersError) {
         << Narrow(c.module) << " " << c.id << " " << Narrow(c.type);
   }
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-#ifndef _WIN32
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_EQ(testhooks::ReadCounters().loadedModules, 1) << "only the library itself";
+  }
 }
 
 // A failed resource call reports the thread's last error by its low 16 bits under the Win32
@@ -523,9 +529,9 @@ class ModuleWithoutTypeLibrary : public ServerRegistration {
   }
   void TearDown() override {
     if (module_) FreeLibrary(module_);
-#ifndef _WIN32
-    testhooks::UnregisterNativeModule("Plain.dll");
-#endif
+    if constexpr (testhooks::kPlatformHooks) {
+      testhooks::UnregisterNativeModule("Plain.dll");
+    }
     ServerRegistration::TearDown();
   }
 
@@ -588,9 +594,9 @@ TEST(ModuleTypeLibrary, PathWithoutAnyDotGetsTlbAppended) {
   if (typeLib) typeLib->Release();
   SysFreeString(path);
   FreeLibrary(module);
-#ifndef _WIN32
-  testhooks::UnregisterNativeModule("Plain");
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    testhooks::UnregisterNativeModule("Plain");
+  }
   std::filesystem::remove_all(host);
 }
 
@@ -619,12 +625,20 @@ TEST_F(ModuleWithoutTypeLibrary, UnregisterWithoutALoadableTypeLibraryIsSOk) {
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kTypeLibKey.c_str())) << "the library's own registration stays";
 }
 
+// Every class that the class table registers has its expected entries, which the registration
+// tests above then check for each row.
+TEST(ClassTableWalk, EveryClassThatTheLibraryRegistersHasItsExpectedEntries) {
+  std::size_t registered = 0;
+  for (const ObjectMapEntry* row = objectMap; row->classId; ++row) registered += !(row->description && row->description());
+  EXPECT_GT(registered, 0u);
+  EXPECT_EQ(ExpectedClassesOfTheTable().size(), registered);
+}
+
 TEST(ClassTableWalk, NoRecordIsAnInvalidArgument) {
   EXPECT_HR(RegisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
   EXPECT_HR(UnregisterClassTable(nullptr, kWithTypeLibrary), E_INVALIDARG);
 }
 
-#ifndef _WIN32
 // oleaut32.dll of the layer without the export UnRegisterTypeLib, put back when the test ends.
 class OleAutWithoutUnRegisterTypeLib {
  public:
@@ -652,17 +666,39 @@ class OleAutWithoutUnRegisterTypeLib {
 };
 
 TEST_F(ServerRegistration, WithoutUnRegisterTypeLibUnregisterIsSOkAndTheTypeLibraryStays) {
-  LoadedLibrary library;
-  ASSERT_HR(DllRegisterServer(), S_OK);
-  {
-    OleAutWithoutUnRegisterTypeLib oleAut;
+  NeedsLayerHooks("its oleaut32 without UnRegisterTypeLib and its fault sweep", [&](auto) {
+    LoadedLibrary library;
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    {
+      OleAutWithoutUnRegisterTypeLib oleAut;
+      EXPECT_HR(DllUnregisterServer(), S_OK);
+    }
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
+    EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
+    EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
+    EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
+  });
+}
+
+// Registering and unregistering ask for oleaut32 by its full path in the system directory alone,
+// never by a bare name that any loaded module of the same base name would answer.
+TEST_F(ServerRegistration, OleAutIsAskedForOnlyByItsFullPathInTheSystemDirectory) {
+  NeedsLayerHooks("its loader's requests", [&](auto) {
+    testhooks::SetSystemDirectory("C:\\WinNT\\System32");
+    LoadedLibrary library;
+    EXPECT_HR(DllRegisterServer(), S_OK);
     EXPECT_HR(DllUnregisterServer(), S_OK);
-  }
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str()));
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kZAVExtensionProgId));
-  EXPECT_EQ(TypeLibDump(), TypeLibEntries(ProductDllPath(), DirectoryOf(ProductDllPath())));
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())), InterfaceEntries());
-  EXPECT_EQ(testhooks::ReadCounters().loadedModules, 2) << "the library and its one reference to oleaut32";
+    std::vector<std::string> asked;
+    for (const testhooks::LibraryLoadRequest& request : testhooks::LibraryLoadRequests()) {
+      std::string name = request.fileName.substr(request.fileName.find_last_of('\\') + 1);
+      if (lstrcmpiA(name.c_str(), "oleaut32.dll") == 0) {
+        asked.push_back(request.fileName + (request.flags == LOAD_LIBRARY_SEARCH_SYSTEM32 ? " system32" : " other"));
+      }
+    }
+    // Bound once and pinned: the one request is the first binding's.
+    EXPECT_EQ(asked, std::vector<std::string>{"C:\\WinNT\\System32\\oleaut32.dll system32"});
+  });
 }
 
 // The error that a failed loader or resource call of the layer leaves behind.
@@ -676,50 +712,53 @@ HRESULT LoaderFailure(const std::string& call) {
 // Every allocation and platform call of a registration failing in turn: the failure is reported
 // (a resource that cannot be read as the loader's error), and nothing is left open or allocated.
 TEST_F(ServerRegistration, RegisterFaultSweepReportsFailuresAndLeaksNothing) {
-  LoadedLibrary library;
-  // Binds oleaut32 first: the library keeps that one reference for its life.
-  ASSERT_HR(DllRegisterServer(), S_OK);
-  ASSERT_HR(DllUnregisterServer(), S_OK);
-  HRESULT hr = S_OK;
-  int failures = 0;
-  int runs = SweepFaults([&] { hr = DllRegisterServer(); },
-                         [&](const FaultRun& run) {
-                           if (run.clean()) {
-                             EXPECT_HR(hr, S_OK);
-                             ExpectRegisteredAt(ProductDllPath());
-                           } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
-                             // The script was never read: that must be reported, as the loader's error.
-                             EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
-                             if (LoaderFailure(run.failed) != S_OK) {
-                               EXPECT_HR(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+  NeedsLayerHooks("its oleaut32 without UnRegisterTypeLib and its fault sweep", [&](auto) {
+    LoadedLibrary library;
+    // Binds oleaut32 first: the library keeps that one reference for its life.
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    ASSERT_HR(DllUnregisterServer(), S_OK);
+    HRESULT hr = S_OK;
+    int failures = 0;
+    int runs = SweepFaults([&] { hr = DllRegisterServer(); },
+                           [&](const FaultRun& run) {
+                             if (run.clean()) {
+                               EXPECT_HR(hr, S_OK);
+                               ExpectRegisteredAt(ProductDllPath());
+                             } else if (!KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) {
+                               // The script was never read: that must be reported, as the loader's error.
+                               EXPECT_TRUE(FAILED(hr)) << run.n << " " << run.failed;
+                               if (LoaderFailure(run.failed) != S_OK) {
+                                 EXPECT_HR(hr, LoaderFailure(run.failed)) << run.n << " " << run.failed;
+                               }
+                             } else if (run.failed == "RegisterTypeLib") {
+                               EXPECT_HR(hr, TYPE_E_REGISTRYACCESS);
                              }
-                           } else if (run.failed == "RegisterTypeLib") {
-                             EXPECT_HR(hr, TYPE_E_REGISTRYACCESS);
-                           }
-                           failures += FAILED(hr);
-                           RemoveRegistration();
-                         });
-  RecordProperty("runs", runs);
-  EXPECT_GT(runs, 50);
-  EXPECT_GT(failures, 10);
+                             failures += FAILED(hr);
+                             RemoveRegistration();
+                           });
+    RecordProperty("runs", runs);
+    EXPECT_GT(runs, 50);
+    EXPECT_GT(failures, 10);
+  });
 }
 
 TEST_F(ServerRegistration, UnregisterFaultSweepIsAlwaysSOkAndLeaksNothing) {
-  LoadedLibrary library;
-  ASSERT_HR(DllRegisterServer(), S_OK);
-  HRESULT hr = E_FAIL;
-  int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
-                         [&](const FaultRun& run) {
-                           EXPECT_HR(hr, S_OK) << run.n << " " << run.failed;
-                           if (run.clean()) {
-                             EXPECT_TRUE(NothingRegistered());
-                           }
-                           RemoveRegistration();
-                           EXPECT_HR(DllRegisterServer(), S_OK);
-                         });
-  RecordProperty("runs", runs);
-  EXPECT_GT(runs, 50);
+  NeedsLayerHooks("its oleaut32 without UnRegisterTypeLib and its fault sweep", [&](auto) {
+    LoadedLibrary library;
+    ASSERT_HR(DllRegisterServer(), S_OK);
+    HRESULT hr = E_FAIL;
+    int runs = SweepFaults([&] { hr = DllUnregisterServer(); },
+                           [&](const FaultRun& run) {
+                             EXPECT_HR(hr, S_OK) << run.n << " " << run.failed;
+                             if (run.clean()) {
+                               EXPECT_TRUE(NothingRegistered());
+                             }
+                             RemoveRegistration();
+                             EXPECT_HR(DllRegisterServer(), S_OK);
+                           });
+    RecordProperty("runs", runs);
+    EXPECT_GT(runs, 50);
+  });
 }
-#endif
 
 }  // namespace

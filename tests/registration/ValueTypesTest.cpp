@@ -74,6 +74,7 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
   };
   int index = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.letter << " " << c.text);
     std::string name = "Value" + std::to_string(index++);
     const ValueType* type = ValueTypeFromLetter(c.letter);
     ASSERT_NE(type, nullptr);
@@ -87,11 +88,11 @@ TEST(StoreValue, WritesEachTypeAsTheRegistryKeepsIt) {
     EXPECT_EQ(stored.type, c.type) << c.letter << " " << c.text;
     EXPECT_EQ(stored.data, c.data) << c.letter << " " << c.text;
   }
-#ifndef _WIN32
-  // A number is read in the neutral locale without flags, whatever the user's settings.
-  EXPECT_EQ(testhooks::LastNumberConversion().locale, 0u);
-  EXPECT_EQ(testhooks::LastNumberConversion().flags, 0u);
-#endif
+  if constexpr (testhooks::kPlatformHooks) {
+    // A number is read in the neutral locale without flags, whatever the user's settings.
+    EXPECT_EQ(testhooks::LastNumberConversion().locale, 0u);
+    EXPECT_EQ(testhooks::LastNumberConversion().flags, 0u);
+  }
 }
 
 // A number's text is converted in the ANSI code page without flags. In 1252, 0xA0 is the no-break

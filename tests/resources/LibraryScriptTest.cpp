@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module/Identifiers.h"
 #include "platform/testhooks.h"
 #include "registration/KeyOperations.h"
 #include "registration/RegistryScript.h"
@@ -12,6 +13,7 @@
 #include "support/ClassEntries.h"
 #include "support/FaultSweep.h"
 #include "support/HResult.h"
+#include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"
 #include "support/RegistryDump.h"
 
@@ -46,8 +48,18 @@ const char kScriptText[] =
     "}\r\n";
 
 const char kModule[] = "C:\\Program Files\\Keldrun\\ZAVAbout.dll";
-const std::vector<std::string> kClassEntries = ZAVExtensionClassEntries(kModule);
+// The script's class, and its keys as the class entries' table expects them.
+const ExpectedClass& kClass = *FindExpectedClass(CLSID_ZAVExtension);
+const std::vector<ExpectedKey> kKeys = kClass.keys(kModule);
 const char* const kClassKey = kZAVExtensionClassKey;
+
+std::size_t ClassKeyEntries() {
+  for (const ExpectedKey& key : kKeys) {
+    if (key.key == kClassKey) return key.entries.size();
+  }
+  ADD_FAILURE() << "no class key among the expected keys";
+  return 0;
+}
 const std::string C = kClassKey;
 
 
@@ -98,24 +110,20 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
   ASSERT_TRUE(NoneLeft());
   bool clsidBefore = KeyExists(HKEY_CLASSES_ROOT, "CLSID");
   ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
+  ExpectKeys(kKeys);
   if (!clsidBefore) {
-    EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "CLSID").size(), kClassEntries.size() + 1) << "CLSID holds the class alone";
+    EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "CLSID").size(), ClassKeyEntries() + 1) << "CLSID holds the class alone";
   }
 
   ASSERT_HR(RunLibraryScript(TRUE), S_OK) << "a second registration";
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension.1"), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
+  ExpectKeys(kKeys);
 
   // Leftovers of an older registration beneath the class key go; the ProgID keys are written over.
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Obsolete\\Deeper").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, (C + "\\Programmable").c_str(), "Old", "x");
   SetStringForTest(HKEY_CLASSES_ROOT, C.c_str(), "Old", "x");
   ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  EXPECT_EQ(SortedLines(DumpTree(HKEY_CLASSES_ROOT, kClassKey)), SortedLines(kClassEntries));
+  ExpectKeys(kKeys);
 
   ASSERT_HR(RunLibraryScript(FALSE), S_OK);
   EXPECT_TRUE(NoneLeft());
@@ -124,16 +132,17 @@ TEST(LibraryScript, RegistersExactlyItsEntriesAndRemovesThemAgain) {
   RemoveLeftovers();
 }
 
-#ifndef _WIN32
 TEST(LibraryScript, UnregisterKeepsAClassKeyThatOthersAddedTo) {
-  ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  CreateKeyForTest(HKEY_CLASSES_ROOT, (C + "\\InprocServer32\\Foreign").c_str());
-  ASSERT_HR(RunLibraryScript(FALSE), S_OK);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kClassKey),
-            (std::vector<std::string>{C, C + "|@=S:ZAVExtension Class", C + "\\InprocServer32",
-                                      C + "\\InprocServer32|@=S:" + kModule, C + "\\InprocServer32\\Foreign"}))
-      << "the value named by the script is deleted, the keys that still hold subkeys stay";
-  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"));
+  NeedsLayerHooks("its fault sweep", [&](auto) {
+    ASSERT_HR(RunLibraryScript(TRUE), S_OK);
+    CreateKeyForTest(HKEY_CLASSES_ROOT, (C + "\\InprocServer32\\Foreign").c_str());
+    ASSERT_HR(RunLibraryScript(FALSE), S_OK);
+    EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kClassKey),
+              (std::vector<std::string>{C, C + "|@=S:ZAVExtension Class", C + "\\InprocServer32",
+                                        C + "\\InprocServer32|@=S:" + kModule, C + "\\InprocServer32\\Foreign"}))
+        << "the value named by the script is deleted, the keys that still hold subkeys stay";
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"));
+  });
 }
 
 // A failed allocation is E_OUTOFMEMORY; a failed registry call is ignored (S_OK) or, for a key
@@ -152,54 +161,59 @@ void ExpectPartsResult(const FaultRun& run, HRESULT hr) {
 }
 
 // Every allocation and registry call of a registration failing in turn: the failure is reported
-// as the Part's HRESULT, and no task memory or key is left behind.
+// as its HRESULT, and no task memory or key is left behind.
 TEST(LibraryScriptFaults, RegisterReportsEveryFailureAndLeaksNothing) {
-  HRESULT hr = S_OK;
-  int runs = SweepFaults([&] { hr = RunLibraryScript(TRUE); },
-                         [&](const FaultRun& run) {
-                           if (run.clean()) {
-                             EXPECT_HR(hr, S_OK);
-                             EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, "ZAVAbout.ZAVExtension"), ZAVExtensionIndependentProgIdEntries());
-                           } else {
-                             ExpectPartsResult(run, hr);
-                           }
-                           RemoveLeftovers();
-                         });
-  EXPECT_GT(runs, 50);
+  NeedsLayerHooks("its fault sweep", [&](auto) {
+    HRESULT hr = S_OK;
+    int runs = SweepFaults([&] { hr = RunLibraryScript(TRUE); },
+                           [&](const FaultRun& run) {
+                             if (run.clean()) {
+                               EXPECT_HR(hr, S_OK);
+                               ExpectKeys(kKeys);
+                             } else {
+                               ExpectPartsResult(run, hr);
+                             }
+                             RemoveLeftovers();
+                           });
+    EXPECT_GT(runs, 50);
+  });
 }
 
 TEST(LibraryScriptFaults, UnregisterReportsEveryFailureAndLeaksNothing) {
-  ASSERT_HR(RunLibraryScript(TRUE), S_OK);
-  HRESULT hr = S_OK;
-  int runs = SweepFaults([&] { hr = RunLibraryScript(FALSE); },
-                         [&](const FaultRun& run) {
-                           if (run.clean()) {
-                             EXPECT_HR(hr, S_OK);
-                             EXPECT_TRUE(NoneLeft());
-                           } else {
-                             ExpectPartsResult(run, hr);
-                           }
-                           RemoveLeftovers();
-                           EXPECT_HR(RunLibraryScript(TRUE), S_OK);
-                         });
-  EXPECT_GT(runs, 50);
+  NeedsLayerHooks("its fault sweep", [&](auto) {
+    ASSERT_HR(RunLibraryScript(TRUE), S_OK);
+    HRESULT hr = S_OK;
+    int runs = SweepFaults([&] { hr = RunLibraryScript(FALSE); },
+                           [&](const FaultRun& run) {
+                             if (run.clean()) {
+                               EXPECT_HR(hr, S_OK);
+                               EXPECT_TRUE(NoneLeft());
+                             } else {
+                               ExpectPartsResult(run, hr);
+                             }
+                             RemoveLeftovers();
+                             EXPECT_HR(RunLibraryScript(TRUE), S_OK);
+                           });
+    EXPECT_GT(runs, 50);
+  });
 }
 
 TEST(ScriptFaults, NumbersAndBytesReportEveryFailureAndLeakNothing) {
-  const char text[] = "HKCU { Software { Typed = s x { val N = d 7 val B = b 0102 } } }";
-  ReplacementMap map;
-  RegistryScript script(&map);
-  // Binds OLEAUT32 before the sweep: that module stays loaded for the life of the library.
-  ASSERT_HR(script.Run(text, TRUE), S_OK);
-  HRESULT hr = S_OK;
-  SweepFaults([&] { hr = script.Run(text, TRUE); },
-              [&](const FaultRun& run) {
-                if (run.clean())
-                  EXPECT_HR(hr, S_OK);
-                else
-                  ExpectPartsResult(run, hr);
-              });
+  NeedsLayerHooks("its fault sweep", [&](auto) {
+    const char text[] = "HKCU { Software { Typed = s x { val N = d 7 val B = b 0102 } } }";
+    ReplacementMap map;
+    RegistryScript script(&map);
+    // Binds OLEAUT32 before the sweep: that module stays loaded for the life of the library.
+    ASSERT_HR(script.Run(text, TRUE), S_OK);
+    HRESULT hr = S_OK;
+    SweepFaults([&] { hr = script.Run(text, TRUE); },
+                [&](const FaultRun& run) {
+                  if (run.clean())
+                    EXPECT_HR(hr, S_OK);
+                  else
+                    ExpectPartsResult(run, hr);
+                });
+  });
 }
-#endif
 
 }  // namespace

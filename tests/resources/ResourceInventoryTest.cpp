@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/resource.h"
+#include "support/ClassEntries.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchFiles.h"
 
@@ -66,16 +68,18 @@ TEST(ResourceInventory, EveryResourceOfTheListAndNoOtherAllInUsEnglish) {
   // Type numbers: 2 bitmap, 3 icon image, 5 dialog, 6 string block (16 strings each), 14 icon
   // group, 16 version. String n is in block n / 16 + 1: 100 to 103 in block 7, 204 to 207 in
   // block 13, 208 to 210 in block 14.
-  const std::set<std::string> expected = {
-      "REGISTRY 101", "TYPELIB 1", "#16 1", "#14 202", "#3 1", "#3 2",
-      "#5 201",       "#2 203",    "#6 7",  "#6 13", "#6 14",
+  // Each class of the class entries' table carries its registry script.
+  std::set<std::string> expected = {
+      "TYPELIB 1", "#16 1", "#14 202", "#3 1", "#3 2", "#5 201", "#2 203", "#6 7", "#6 13", "#6 14",
   };
+  for (const ExpectedClass& row : ExpectedClasses()) expected.insert("REGISTRY " + std::to_string(row.scriptResource));
   std::set<std::string> found;
   for (const ResourceEntry& entry : entries) {
     std::string key = entry.type + " " + (entry.name[0] == '#' ? entry.name.substr(1) : entry.name);
+    SCOPED_TRACE(key);
     EXPECT_TRUE(found.insert(key).second) << key << " twice";
     EXPECT_EQ(entry.language, 0x0409u) << key;
-    if (entry.type == "REGISTRY") {
+    if (key == "REGISTRY " + std::to_string(IDR_ZAVEXTENSION)) {
       EXPECT_EQ(entry.size, 664u);
     }
     if (entry.type == "TYPELIB") {

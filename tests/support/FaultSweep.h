@@ -10,7 +10,6 @@
 
 #include "platform/testhooks.h"
 
-#ifndef _WIN32
 struct FaultRun {
   int n;                // the opportunity that was made to fail, counting from 1
   std::string failed;   // its name ("" in the last, clean run)
@@ -73,4 +72,3 @@ template <class Operation, class Check>
 int SweepAllocationFaults(Operation operation, Check check, int limit = 5000) {
   return Sweep(FaultKind::allocationsOnly, operation, check, limit, false);
 }
-#endif

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32.h"
-#ifndef _WIN32
 #include "platform/testhooks.h"
-#endif
+#include "platform/win32.h"
 
 // True in a Windows program running under Wine (ntdll exports wine_get_version).
 inline bool RunningUnderWine() {
