@@ -144,6 +144,11 @@ TEST_F(ScriptTest, DeleteRemovesATreeInRegisterModeAndIsAKeyItemWhenUnregisterin
   ASSERT_HR(Unregister("ForceRemove Other"), S_OK);
   EXPECT_TRUE(Exists("ForceRemove"));
   EXPECT_FALSE(Exists("Other"));
+  Create("Delete");
+  Create("Another");
+  ASSERT_HR(Unregister("Delete Another"), S_OK);
+  EXPECT_TRUE(Exists("Delete"));
+  EXPECT_FALSE(Exists("Another"));
 }
 
 TEST_F(ScriptTest, BlockAfterAValueBelongsToTheLatestKey) {

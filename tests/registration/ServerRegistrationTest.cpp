@@ -281,8 +281,12 @@ TEST_F(ServerRegistration, UnregisterLeavesTheSharedKeysWhileTheOtherViewRegiste
   ASSERT_EQ(DefaultValueInView(other, kClassKey + "\\InprocServer32"), OtherBuildRegistered::kPath);
 
   EXPECT_HR(DllUnregisterServer(), S_OK);
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionProgId), ZAVExtensionProgIdEntries());
-  EXPECT_EQ(DumpTree(HKEY_CLASSES_ROOT, kZAVExtensionIndependentProgId), ZAVExtensionIndependentProgIdEntries());
+  std::vector<ExpectedKey> progIds;
+  for (const ExpectedKey& key : ExpectedKeysOfTheTable(ProductDllPath())) {
+    if (key.key == kZAVExtensionProgId || key.key == kZAVExtensionIndependentProgId) progIds.push_back(key);
+  }
+  ASSERT_EQ(progIds.size(), 2u);
+  ExpectKeys(progIds);
   EXPECT_EQ(TypeLibDump(), typeLibWithoutOwnPath);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey.c_str())) << "this view's class key goes";
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInterfaceKey.c_str())) << "this view's interface key goes";

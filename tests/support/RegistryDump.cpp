@@ -14,10 +14,14 @@ void DumpKey(HKEY key, const std::string& path, std::vector<std::string>& lines)
   lines.push_back(path);
   // The registry keeps no settled order of values (Wine sorts them, Windows need not): sort here.
   std::vector<std::string> values;
+  // On the heap: the dump recurses once per level, and a chain of 250 keys with these buffers on
+  // the stack would take 6 MB of it, where a Windows program has 2.
+  std::vector<char> nameBuffer(16384);
+  std::vector<BYTE> dataBuffer(8192);
+  char* name = nameBuffer.data();
+  BYTE* data = dataBuffer.data();
   for (DWORD index = 0;; ++index) {
-    char name[16384];
-    BYTE data[8192];
-    DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+    DWORD nameSize = static_cast<DWORD>(nameBuffer.size()), dataSize = static_cast<DWORD>(dataBuffer.size()), type = 0;
     if (RegEnumValueA(key, index, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
     std::string line = path + "|" + (name[0] ? name : "@") + "=";
     if (type == REG_SZ) {
