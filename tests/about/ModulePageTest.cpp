@@ -21,6 +21,7 @@
 #include "support/NativeModules.h"
 #include "support/Platform.h"
 #include "support/ScratchFiles.h"
+#include "support/ModelessSheet.h"
 
 namespace {
 
@@ -240,13 +241,7 @@ class PageInSheet {
     page.pfnDlgProc = ModulePageProc;
     HPROPSHEETPAGE handle = CreatePropertySheetPageA(&page);
     if (!handle) return;
-    PROPSHEETHEADERA header = {};
-    header.dwSize = sizeof(header);
-    header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
-    header.pszCaption = "About";
-    header.nPages = 1;
-    header.phpage = &handle;
-    sheet_ = reinterpret_cast<HWND>(PropertySheetA(&header));
+    sheet_ = CreateModelessSheet(&handle);
     if (sheet_) page_ = reinterpret_cast<HWND>(SendMessageA(sheet_, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (page_) list_ = GetDlgItem(page_, IDC_MODULE_LIST);
   }

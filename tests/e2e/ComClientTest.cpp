@@ -10,6 +10,7 @@
 #include "support/LoadedLibrary.h"
 #include "support/ScratchKey.h"
 #include "support/TypeLibRegistration.h"
+#include "support/ModelessSheet.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ TEST(ComClient, CreatesTheExtensionGetsOnePageAndDispatchesFromTheTypeLibrary) {
     HPROPSHEETPAGE page = nullptr;
     EXPECT_HR(extension->AddPages(KeepPage, reinterpret_cast<LPARAM>(&page)), S_OK);
     ASSERT_NE(page, nullptr);
-    PROPSHEETHEADERA header = {};
-    header.dwSize = sizeof(header);
-    header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
-    header.pszCaption = "About";
-    header.nPages = 1;
-    header.phpage = &page;
-    HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+    HWND sheet = CreateModelessSheet(&page);
     ASSERT_NE(sheet, nullptr);
     HWND pageWindow = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     HWND list = GetDlgItem(pageWindow, IDC_MODULE_LIST);

@@ -16,6 +16,7 @@
 #include "module/Identifiers.h"
 #include "platform/win32.h"
 #include "resources/resource.h"
+#include "tests/support/ModelessSheet.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ std::string PageVersionOfFirstRow(HMODULE library) {
   extension->AddPages(TakePage, reinterpret_cast<LPARAM>(&page));
   extension->Release();
   if (!page) return "<no page>";
-  PROPSHEETHEADERA header = {};
-  header.dwSize = sizeof(header);
-  header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
-  header.pszCaption = "About";
-  header.nPages = 1;
-  header.phpage = &page;
-  HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+  HWND sheet = CreateModelessSheet(&page);
   if (!sheet) return "<no sheet>";
   HWND pageWindow = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
   char text[300] = "<no list>";

@@ -9,6 +9,7 @@
 #include "platform/win32.h"
 #include "support/ListViewText.h"
 #include "support/Platform.h"
+#include "support/ModelessSheet.h"
 
 namespace {
 
@@ -101,13 +102,7 @@ TEST(PropertySheet, PageWindowGetsItsDescriptionInInitDialog) {
   // DestroyPropertySheetPage.
   if (!RunningUnderWine()) EXPECT_EQ(refParent, 1u);
 
-  PROPSHEETHEADERA header = {};
-  header.dwSize = sizeof(header);
-  header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW;
-  header.pszCaption = "Sheet";
-  header.nPages = 1;
-  header.phpage = &handle;
-  HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+  HWND sheet = CreateModelessSheet(&handle, "Sheet");
   ASSERT_NE(sheet, nullptr);
   HWND pageWindow = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
   ASSERT_NE(pageWindow, nullptr);
