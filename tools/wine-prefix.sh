@@ -40,3 +40,13 @@ wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
 # The first program of a server starts the prefix's services, which keep its output open for as
 # long as they run: let that be a program whose output goes nowhere.
 "$ZAV_WINE" reg query 'HKCU\Software\Wine\Drivers' </dev/null >/dev/null 2>&1 || true
+# A test that finds no server starts one, and that server and the services it starts hold the
+# test's output open for their whole life, so ctest waits for them until its time-out. Make sure
+# the server is up before anything else runs: `wineserver -p` answers 2 while one runs, and starts
+# one (answering 0) when none does.
+for attempt in 1 2 3; do
+  rc=0
+  wineserver -p </dev/null >/dev/null 2>&1 || rc=$?
+  [ "$rc" -eq 2 ] && break
+  "$ZAV_WINE" reg query 'HKCU\Software\Wine\Drivers' </dev/null >/dev/null 2>&1 || true
+done
