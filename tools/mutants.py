@@ -1336,13 +1336,12 @@ class Worker:
                                                                       result.stdout.decode(errors="replace")[-2000:]))
 
     def stop_wine(self):
+        """Ends the prefix's server as `wine-prefix.sh --stop` does, and waits until it has written
+        the registry out."""
         if self.wine_started:
-            script = os.path.join(self.root, "tools", "wine-prefix.sh")
-            subprocess.run(["bash", script, self.tests.build, "--stop"], env=self.env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # The server writes the registry out as it ends.
-            subprocess.run(["wineserver", "-w"], env=dict(self.env, WINEPREFIX=self.prefix),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for flag in ("-k", "-w"):
+                subprocess.run(["wineserver", flag], env=dict(self.env, WINEPREFIX=self.prefix),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.wine_started = False
 
     REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
