@@ -12,7 +12,13 @@ struct Contender {
   std::string name;
   std::function<void()> body;     // the timed work
   std::function<void()> prepare;  // untimed, before every run of the body; may be empty
+  // In place of timing the body: a run that times itself and returns its seconds, for work whose
+  // end is seen from inside (a window that has painted) and that goes on untimed after it.
+  std::function<double()> measure = {};
 };
+
+// The clock of every figure, in seconds.
+double SecondsNow();
 
 // Seconds per run of each contender's body, in the order given.
 std::vector<double> MedianSeconds(const std::vector<Contender>& contenders, int rounds, int batch);
