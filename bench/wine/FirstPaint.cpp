@@ -193,6 +193,7 @@ void MeasureShares(HMODULE library, const SheetTexts& texts, double bare) {
         {}}},
       41, 20);
   ReportShare("SKU lookup", seconds[0], bare);
+  ReportValue("  of which the SKU lookup (ms)", seconds[0] * 1e3);
   ReportShare("texts and banner", seconds[1], bare);
 
   // COM as DisplayAboutBox uses it in a thread that had not initialised it (the product's host):
@@ -226,6 +227,7 @@ void MeasureShares(HMODULE library, const SheetTexts& texts, double bare) {
   ReportShare("COM apartment (CoInitialize, CoUninitialize)", seconds[0], bare);
   ReportShare("component creation", seconds[1] - seconds[0], bare);
   ReportShare("page classes (ZAVExtension and its page, the maker's class looked up)", seconds[2] - seconds[1], bare);
+  ReportValue("  of which COM, the component and the page classes created (ms)", seconds[2] * 1e3);
 
   // The module list's file reads (the version block and the size of each row's file), interleaved
   // with the platform calls they are made of, each alone for every row.
@@ -268,6 +270,7 @@ void MeasureShares(HMODULE library, const SheetTexts& texts, double bare) {
         {}}},
       41, 5);
   ReportShare("module list's file reads", seconds[0], bare);
+  ReportValue("  of which the module list's file reads (ms)", seconds[0] * 1e3);
   ReportShare("  of them GetFileVersionInfoSizeA", seconds[1], bare);
   ReportShare("  of them GetFileVersionInfoA", seconds[2], bare);
   ReportShare("  of them CreateFileA, GetFileSize, CloseHandle", seconds[3], bare);
@@ -328,6 +331,8 @@ int FirstPaintBench(const std::string& install) {
   ReportFigure("first paint, Wine (DisplayAboutBox / bare PropertySheetA), both pages", ratio, "<= 1.25",
                ratio <= 1.25);
   ReportShare("the box over the bare sheet", seconds[0] - seconds[1], seconds[1]);
+  ReportValue("  bare PropertySheetA until both pages have painted (ms)", seconds[1] * 1e3);
+  ReportValue("  DisplayAboutBox over it (ms)", (seconds[0] - seconds[1]) * 1e3);
   MeasureShares(library.get(), bare.texts, seconds[1]);
 
   for (HFONT font : bare.fonts) {

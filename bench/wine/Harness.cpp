@@ -64,6 +64,11 @@ void ReportFigure(const std::string& figure, double value, const std::string& go
   std::fflush(stdout);
 }
 
+void ReportValue(const std::string& figure, double value) {
+  std::printf("figure|%s|%.2f|reported|-\n", figure.c_str(), value);
+  std::fflush(stdout);
+}
+
 void ReportNote(const std::string& text) {
   std::printf("note|%s\n", text.c_str());
   std::fflush(stdout);

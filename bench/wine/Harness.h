@@ -25,5 +25,7 @@ std::vector<double> MedianSeconds(const std::vector<Contender>& contenders, int 
 
 // One figure of the report, printed as "figure|value|goal|met" for tools/bench_table.py.
 void ReportFigure(const std::string& figure, double value, const std::string& goal, bool met);
+// A figure that is reported, against no goal.
+void ReportValue(const std::string& figure, double value);
 // A line of detail for the report ("note|text").
 void ReportNote(const std::string& text);
