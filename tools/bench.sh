@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the benchmarks (native Release tree; for x86 and for x64 the product and the Windows tree
 # with ZAV_BENCH=ON), runs them natively and under Wine in the private prefixes of
-# build/bench/wintest (32-bit Windows) and build/bench/wintest64 (64-bit), and prints one table of
-# every figure against its goal. Nothing here is part of tools/test.sh.
+# build/bench/wintest (32-bit Windows) and build/bench/wintest64 (64-bit), the About box's first
+# paint in prefixes of its own (build/bench/paint, build/bench/paint64) that draw on a private Xvfb,
+# and prints one table of every figure against its goal. Nothing here is part of tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -29,7 +30,8 @@ for arch in x86 x64; do
   rm -rf $install && mkdir -p $install
   cp $out/win$suffix/ZAVAbout.dll $install/
   $target-w64-mingw32-strip $install/ZAVAbout.dll
-  cp $out/win$suffix/standins/* $out/wintest$suffix/bench/ZAVEmpty.dll $install/
+  cp $out/win$suffix/standins/* $out/wintest$suffix/bench/ZAVEmpty.dll $out/win$suffix/AboutPanel.dll $install/
+  printf 'USER=bench\r\nPRODUCT_SKU=21-07-55310\r\nLANG=en-US\r\n' >$install/ZAVSESS.TXT
 done
 size=$(stat -c %s $out/install/ZAVAbout.dll)
 size64=$(stat -c %s $out/install64/ZAVAbout.dll)
@@ -40,7 +42,12 @@ $out/native/bench/zav_bench_native --benchmark_repetitions=5 --benchmark_report_
 
 # The x86 figures in a 32-bit Windows, the x64 ones in a 64-bit Windows (each tree's own prefix).
 started=()
-trap 'for tree in "${started[@]}"; do tools/wine-prefix.sh $tree --stop; done' EXIT
+xvfb_pid=
+stop_all() {
+  for tree in "${started[@]}"; do tools/wine-prefix.sh $tree --stop; done
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap stop_all EXIT
 for suffix in "" 64; do
   echo "== benchmarks under Wine: the $([ -n "$suffix" ] && echo x64 || echo x86) build" >&2
   tools/wine-prefix.sh $out/wintest$suffix
@@ -51,6 +58,30 @@ for suffix in "" 64; do
     tools/wine-run.sh $out/wintest$suffix/bench/zav_bench_wine.exe $mode "$windows_install" | tr -d '\r' |
       tee -a $out/wine$suffix.txt >&2
   done
+done
+
+# The first paint draws for real: on an Xvfb of its own, which picks a free display and writes its
+# number once it accepts clients, and in prefixes of their own that draw on it (a wineserver keeps
+# the display it started with).
+echo "== the About box's first paint under Wine, on Xvfb" >&2
+rm -f $out/xvfb.display
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>$out/xvfb.display >$out/xvfb.log 2>&1 &
+xvfb_pid=$!
+until [ -s $out/xvfb.display ]; do
+  kill -0 $xvfb_pid 2>/dev/null || { xvfb_pid=; cat $out/xvfb.log >&2; echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+export DISPLAY=:$(tr -dc 0-9 <$out/xvfb.display)
+for suffix in "" 64; do
+  paint=$out/paint$suffix
+  mkdir -p $paint
+  cp $out/wintest$suffix/wine-tree.sh $paint/
+  tools/wine-prefix.sh $paint --display
+  started+=($paint)
+  windows_install="Z:$(echo "$PWD/$out/install$suffix/" | tr / '\\')"
+  (. tools/wine-env.sh $paint && "$ZAV_WINE" $out/wintest$suffix/bench/zav_bench_wine.exe firstpaint "$windows_install") |
+    tr -d '\r' | tee -a $out/wine$suffix.txt >&2
+  tools/wine-prefix.sh $paint --stop
 done
 
 python3 tools/bench_table.py $out/native.json $out/wine.txt "$size" $out/wine64.txt "$size64" | tee $out/table.md

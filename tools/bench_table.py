@@ -48,7 +48,7 @@ def main(native_json, wine_txt, dll_size, wine64_txt=None, dll64_size=None):
             for line in f:
                 parts = line.rstrip("\n").split("|")
                 if parts[0] == "figure" and len(parts) == 5:
-                    add(parts[1] + label, parts[2], parts[3], parts[4] == "yes")
+                    add(parts[1] + label, parts[2], parts[3], "-" if parts[4] == "-" else parts[4] == "yes")
         kib = int(size) / 1024
         add("ZAVAbout.dll stripped (KiB)" + label, "%.1f" % kib, "<= 64", kib <= 64)
 

@@ -5,9 +5,7 @@
 
 #include "platform/win32.h"
 
-namespace {
-
-double Now() {
+double SecondsNow() {
   static LARGE_INTEGER frequency = [] {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
@@ -18,46 +16,56 @@ double Now() {
   return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double Median(std::vector<double> samples) {
+namespace {
+
+// The value below which `share` of the samples lie (0.5: the median), between neighbours.
+double Quantile(std::vector<double> samples, double share) {
   std::sort(samples.begin(), samples.end());
-  std::size_t n = samples.size();
-  return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  double at = share * static_cast<double>(samples.size() - 1);
+  std::size_t below = static_cast<std::size_t>(at);
+  if (below + 1 >= samples.size()) return samples.back();
+  return samples[below] + (at - static_cast<double>(below)) * (samples[below + 1] - samples[below]);
 }
 
 }  // namespace
 
 std::vector<double> MedianSeconds(const std::vector<Contender>& contenders, int rounds, int batch) {
-  // One untimed round first: caches, lazily bound functions and the server's state settle.
-  for (const Contender& c : contenders) {
+  auto run = [](const Contender& c) {
     if (c.prepare) c.prepare();
+    if (c.measure) return c.measure();
+    double start = SecondsNow();
     c.body();
-  }
+    return SecondsNow() - start;
+  };
+  // One untimed round first: caches, lazily bound functions and the server's state settle.
+  for (const Contender& c : contenders) run(c);
   std::vector<std::vector<double>> samples(contenders.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < contenders.size(); ++i) {
       const Contender& c = contenders[(i + round) % contenders.size()];  // the first to run rotates
       std::size_t index = (i + round) % contenders.size();
       double total = 0;
-      for (int run = 0; run < batch; ++run) {
-        if (c.prepare) c.prepare();
-        double start = Now();
-        c.body();
-        total += Now() - start;
-      }
+      for (int n = 0; n < batch; ++n) total += run(c);
       samples[index].push_back(total / batch);
     }
   }
   std::vector<double> medians;
   for (std::size_t i = 0; i < contenders.size(); ++i) {
-    medians.push_back(Median(samples[i]));
-    std::printf("note|%s: median %.3f us per run (%d rounds of %d)\n", contenders[i].name.c_str(),
-                medians.back() * 1e6, rounds, batch);
+    medians.push_back(Quantile(samples[i], 0.5));
+    std::printf("note|%s: median %.3f us per run, quartiles %.3f to %.3f (%d rounds of %d)\n",
+                contenders[i].name.c_str(), medians.back() * 1e6, Quantile(samples[i], 0.25) * 1e6,
+                Quantile(samples[i], 0.75) * 1e6, rounds, batch);
   }
   return medians;
 }
 
 void ReportFigure(const std::string& figure, double value, const std::string& goal, bool met) {
   std::printf("figure|%s|%.3f|%s|%s\n", figure.c_str(), value, goal.c_str(), met ? "yes" : "NO");
+  std::fflush(stdout);
+}
+
+void ReportValue(const std::string& figure, double value) {
+  std::printf("figure|%s|%.2f|reported|-\n", figure.c_str(), value);
   std::fflush(stdout);
 }
 

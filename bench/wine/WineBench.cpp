@@ -4,6 +4,8 @@
 //   namecache  GetIDsOfNames in the type library's case against another case
 //   page       FillModuleList against the bare platform calls it makes for the product's rows
 //   load       load, class object, instance, release, free against load and free of an empty DLL
+//   firstpaint DisplayAboutBox until both pages have painted against a bare sheet of the same
+//              pages, and the library's own work in it (needs a display)
 // Usage: zav_bench_wine <mode> <install directory, Windows path, ending with a backslash>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "bench/BenchLibrary.h"
 #include "bench/RegistryCalls.h"
 #include "bench/Scripts.h"
+#include "bench/wine/FirstPaint.h"
 #include "bench/wine/Harness.h"
 #include "bench/wine/ImportPatch.h"
 #include "module/Identifiers.h"
@@ -365,7 +368,7 @@ int LoadBench() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: zav_bench_wine registry|namecache|page|load <install directory>\n");
+    std::fprintf(stderr, "usage: zav_bench_wine registry|namecache|page|load|firstpaint <install directory>\n");
     return 2;
   }
   std::string mode = argv[1];
@@ -375,6 +378,7 @@ int main(int argc, char** argv) {
   if (mode == "namecache") return NameCacheBench();
   if (mode == "page") return PageBench();
   if (mode == "load") return LoadBench();
+  if (mode == "firstpaint") return FirstPaintBench(g_install);
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }
