@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 build=${ZAV_BUILD_DIR:-build}
-root=$build/reproducible
+root=$(realpath -m "$build/reproducible")
 checkout=$PWD
 rm -rf "$root"
 
@@ -32,8 +32,8 @@ for copy in one second-folder; do
       tools/wine-prefix.sh "$root/wine-$arch"
       prefixes+=("$root/wine-$arch")
     fi
-    cmake -DSOURCE_DIR="$checkout" -DDLL="$checkout/$dir/ZAVAbout.dll" -DCAPTURE="$checkout/$dir/ZAVRegCapture.exe" \
-          -DOUTPUT_DIR="$checkout/$root/$copy/msi" -DARCH=$arch -DWINE_PREFIX="$checkout/$root/wine-$arch/wine" \
+    cmake -DSOURCE_DIR="$checkout" -DDLL="$dir/ZAVAbout.dll" -DCAPTURE="$dir/ZAVRegCapture.exe" \
+          -DOUTPUT_DIR="$root/$copy/msi" -DARCH=$arch -DWINE_PREFIX="$root/wine-$arch/wine" \
           -DWINE_ARCH=$windows -DWINE=$loader -P installer/BuildMsi.cmake >/dev/null
   done
 done

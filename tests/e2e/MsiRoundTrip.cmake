@@ -11,18 +11,7 @@
 #   [-DARCH=x86|x64, the build of the DLL]
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/CleanPrefixes.cmake)
-# The package's folder: ProgramFilesFolder of the x86 package is "Program Files (x86)" in a 64-bit
-# Windows; the x64 package's ProgramFiles64Folder is "Program Files".
-if(ARCH STREQUAL "x64")
-  set(package_name ZAVAbout-x64.msi)
-  set(program_files "Program Files")
-elseif(WINE_ARCH STREQUAL "win64")
-  set(package_name ZAVAbout.msi)
-  set(program_files "Program Files (x86)")
-else()
-  set(package_name ZAVAbout.msi)
-  set(program_files "Program Files")
-endif()
+package_layout()
 set(install_dir "C:\\${program_files}\\Varnholt\\Keldrun")
 set(installed_dll "${install_dir}\\ZAVAbout.dll")
 
@@ -43,11 +32,7 @@ if(NOT rc EQUAL 0)
   fail("BuildMsi.cmake failed: ${out} ${err}")
 endif()
 windows_path(${WORK}/msi/${package_name} msi)
-if(ARCH STREQUAL "x64")
-  set(signed_dll ${WORK}/msi/x64/ZAVAbout.dll)
-else()
-  set(signed_dll ${WORK}/msi/ZAVAbout.dll)
-endif()
+set(signed_dll ${WORK}/msi/${parts}ZAVAbout.dll)
 
 # verify(file expect): osslsigncode verify against the test authority succeeds (0) or fails (1).
 function(verify file expect)

@@ -6,22 +6,8 @@
 #   -DSCRIPT=<windows path of .vbs> -DWORK=<dir> [-DARCH=x86|x64, the build of the DLL]
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/CleanPrefixes.cmake)
-if(ARCH STREQUAL "x64")
-  set(package_name ZAVAbout-x64.msi)
-  set(program_files "Program Files")
-elseif(WINE_ARCH STREQUAL "win64")
-  set(package_name ZAVAbout.msi)
-  set(program_files "Program Files (x86)")
-else()
-  set(package_name ZAVAbout.msi)
-  set(program_files "Program Files")
-endif()
+package_layout()
 set(installed_dll "${program_files}/Varnholt/Keldrun/ZAVAbout.dll")
-# BuildMsi.cmake puts the x64 package's DLL and fragment into x64/.
-set(parts)
-if(ARCH STREQUAL "x64")
-  set(parts x64/)
-endif()
 set(uninstall_key "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall")
 
 file(REMOVE_RECURSE ${WORK})
