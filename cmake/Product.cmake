@@ -1,4 +1,10 @@
 # The Windows product: ZAVAbout.dll and what runs beside it.
+
+# Two builds of one commit give the same bytes wherever they are built: no time stamp in the PE
+# header, and the checkout's and the build tree's paths mapped out of __FILE__ and the debug data
+# (the build tree's map is given last, so that it wins inside the checkout).
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+add_link_options(-Wl,--no-insert-timestamp)
 set(ZAV_LEAN_FLAGS -Os -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
 set(ZAV_DLL_LINK_FLAGS -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 

@@ -21,8 +21,22 @@ function(zav_compile_resources target rc output)
   add_custom_target(${target} DEPENDS ${output})
 endfunction()
 
+# The build's date, for whatever stamps its output with one: SOURCE_DATE_EPOCH when it is set,
+# else the time of the commit, so that two builds of one commit give the same bytes.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ZAV_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE ZAV_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT ZAV_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(ZAV_SOURCE_DATE_EPOCH 0)
+  endif()
+endif()
+find_program(ZAV_PYTHON python3 REQUIRED)
+
 # The type library is compiled from its IDL by widl at build time; stdole2.tlb, which the IDL
-# imports, comes from Wine's Windows-side library directory.
+# imports, comes from Wine's Windows-side library directory. widl stamps it with the time it ran:
+# tools/widl_typelib.py puts the build's date there instead.
 find_program(ZAV_WIDL ${ZAV_MINGW_TARGET}-widl REQUIRED)
 set(ZAV_WIDL_LIBRARY_DIR ${ZAV_WINE_WINDOWS_DIR} CACHE PATH "where widl finds stdole2.tlb")
 
@@ -32,8 +46,9 @@ function(zav_compile_typelib idl output)
   file(GLOB idl_parts ${idl_dir}/*.idl)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${ZAV_WIDL} ${ZAV_TYPELIB_PLATFORM} -t -I ${idl_dir} -L ${ZAV_WIDL_LIBRARY_DIR} -o ${output} ${idl}
-    DEPENDS ${idl} ${idl_parts}
+    COMMAND ${ZAV_PYTHON} ${CMAKE_SOURCE_DIR}/tools/widl_typelib.py ${ZAV_SOURCE_DATE_EPOCH} ${output}
+            ${ZAV_WIDL} ${ZAV_TYPELIB_PLATFORM} -t -I ${idl_dir} -L ${ZAV_WIDL_LIBRARY_DIR} ${idl}
+    DEPENDS ${idl} ${idl_parts} ${CMAKE_SOURCE_DIR}/tools/widl_typelib.py
     COMMENT "widl ${idl}"
     VERBATIM)
 endfunction()

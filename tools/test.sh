@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the native tree and the Windows trees (x86 and x64) and runs the whole test suite:
 # natively under ctest, then as Windows programs under Wine, once in a 32-bit Windows
-# (build/wintest) and twice in a 64-bit one (build/wintest64 for x64, build/wintest-wow64 for x86).
+# (build/wintest) and twice in a 64-bit one (build/wintest64 for x64, build/wintest-wow64 for x86);
+# last, two builds of the commit in two folders compared byte for byte (tools/reproducible.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -67,3 +68,9 @@ for tree in $build/wintest $build/wintest64 $build/wintest-wow64; do
   ctest --test-dir "$tree" --output-on-failure -j "$jobs"
   echo "== $tree: $((SECONDS - phase_start)) s"
 done
+
+# Two builds of this commit in two folders: the same bytes for the programs, fragments and packages.
+echo "== reproducible bytes"
+phase_start=$SECONDS
+bash tools/reproducible.sh
+echo "== reproducible bytes: $((SECONDS - phase_start)) s"

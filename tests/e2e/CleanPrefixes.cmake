@@ -125,3 +125,19 @@ function(windows_path path result)
   string(REPLACE "/" "\\" path "${path}")
   set(${result} "Z:${path}" PARENT_SCOPE)
 endfunction()
+
+# The package of the build ${ARCH} (x86 or x64) in the prefixes' Windows: package_name, the
+# package's Program Files folder (ProgramFilesFolder of the x86 package is "Program Files (x86)" in
+# a 64-bit Windows; the x64 package's ProgramFiles64Folder is "Program Files") and parts, the
+# folder beneath BuildMsi.cmake's OUTPUT_DIR that holds the package's DLL and fragment ("" or x64/).
+macro(package_layout)
+  set(package_name ZAVAbout.msi)
+  set(program_files "Program Files")
+  set(parts "")
+  if(ARCH STREQUAL "x64")
+    set(package_name ZAVAbout-x64.msi)
+    set(parts x64/)
+  elseif(WINE_ARCH STREQUAL "win64")
+    set(program_files "Program Files (x86)")
+  endif()
+endmacro()

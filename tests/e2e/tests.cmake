@@ -121,7 +121,13 @@ if(WIN32)
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_round_trip
                    -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
                    -P ${CMAKE_CURRENT_LIST_DIR}/MsiRoundTrip.cmake)
-  set_tests_properties(registration_capture msi_round_trip PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+  add_test(NAME msi_upgrade
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll
+                   -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_upgrade
+                   -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
+                   -P ${CMAKE_CURRENT_LIST_DIR}/MsiUpgrade.cmake)
+  set_tests_properties(registration_capture msi_round_trip msi_upgrade PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
 endif()
 
 # The x86 DLL as the 32-bit library of a 64-bit Windows: registered by the 64-bit regsvr32 into the
