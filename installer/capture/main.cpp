@@ -2,7 +2,8 @@
 // touching the real registry and written as a registry editor file or a WiX fragment.
 //   ZAVRegCapture.exe [--format reg5|reg4|wix] [--scope machine|user] [--install-dir DIR] PATH\ZAVAbout.dll
 // Exit code 0 with the file on standard output; 2 for a usage, load or output error; 3 when the
-// registration failed. Each error is one line on standard error.
+// registration failed, crashed, ended the process, registered nothing or wrote where no installer
+// writes. Each error is one line on standard error.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "ImageBitness.h"
 #include "InstallPaths.h"
 #include "ReadBack.h"
+#include "RegistrationChild.h"
 #include "RegFileText.h"
 #include "WixOutput.h"
 
@@ -71,6 +73,13 @@ std::wstring Described(const wchar_t* kind, DWORD code, bool hex) {
   }
   LocalFree(text);
   return described;
+}
+
+// Small exit codes in decimal, as ExitProcess gives them; status codes in hex.
+std::wstring ExitCodeText(DWORD code) {
+  wchar_t text[16];
+  std::swprintf(text, 16, code < 0x10000 ? L"%lu" : L"0x%08lX", static_cast<unsigned long>(code));
+  return text;
 }
 
 bool TakeValue(int argc, wchar_t** argv, int* at, std::wstring* value) {
@@ -133,21 +142,51 @@ int LoadFailed(const CaptureResult& capture) {
               L"cannot load " + capture.dllPath + L": " + Described(L"Win32 error", capture.code, false));
 }
 
+// The path of the first key without subkeys: the one a message names for the whole tree.
+std::wstring FirstLeaf(const CapturedTree& tree) {
+  for (const CapturedKey& key : tree) {
+    if (!key.hasSubkeys) return key.path;
+  }
+  return tree.front().path;
+}
+
 int CaptureFailed(const CaptureResult& capture) {
+  const std::wstring registration = L"DllRegisterServer of " + capture.dllPath;
   switch (capture.failedStep) {
     case CaptureStep::kCaptureKey:
       return Fail(kUsageOrLoadError, L"cannot set up the capture key: " + Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kWatch:
+      return Fail(kUsageOrLoadError, L"cannot watch the real registry beneath HKEY_USERS: " +
+                                         Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kChild:
+      return Fail(kUsageOrLoadError, L"cannot start the registration's process: " +
+                                         Described(L"Win32 error", capture.code, false));
     case CaptureStep::kLoad:
       return LoadFailed(capture);
     case CaptureStep::kEntryPoint:
       return Fail(kUsageOrLoadError, capture.dllPath + L" has no export DllRegisterServer: " +
                                          Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kCrashed:
+      return Fail(kRegistrationFailed,
+                  registration + L" crashed: " + Described(L"exception", static_cast<DWORD>(capture.code), true));
+    case CaptureStep::kEnded:
+      return Fail(kRegistrationFailed, registration + L" ended its process before it returned (exit code " +
+                                           ExitCodeText(static_cast<DWORD>(capture.code)) + L")");
+    case CaptureStep::kRealRegistryChanged:
+      return Fail(kRegistrationFailed, registration + L" changed the real registry past the capture's redirection, at or "
+                                           L"beneath " + capture.changedRealKey +
+                                           L" (or another program did meanwhile); the capture holds nothing of it");
     case CaptureStep::kRegistration:
-      return Fail(kRegistrationFailed, L"DllRegisterServer of " + capture.dllPath + L" failed: " +
-                                           Described(L"HRESULT", static_cast<DWORD>(capture.code), true));
+      return Fail(kRegistrationFailed,
+                  registration + L" failed: " + Described(L"HRESULT", static_cast<DWORD>(capture.code), true));
+    case CaptureStep::kUsersWritten:
+      return Fail(kRegistrationFailed, registration + L" wrote HKEY_USERS\\" + FirstLeaf(capture.hku) +
+                                           L", which no installer writes (kept from the real registry)");
     case CaptureStep::kReadBack:
       return Fail(kUsageOrLoadError,
                   L"cannot read the captured registration back: " + Described(L"Win32 error", capture.code, false));
+    case CaptureStep::kNothingRegistered:
+      return Fail(kRegistrationFailed, registration + L" returned S_OK but registered nothing");
     case CaptureStep::kDone:
       break;
   }
@@ -169,6 +208,7 @@ bool WriteOut(const std::string& bytes) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && std::wstring(argv[1]) == kRegistrationChildArgument) return RegistrationChildMain(argc, argv);
   Options options;
   if (argc == 2 && (std::wstring(argv[1]) == L"--help" || std::wstring(argv[1]) == L"/?")) {
     std::printf("%s\n", kUsage);

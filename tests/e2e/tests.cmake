@@ -127,7 +127,18 @@ if(WIN32)
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_upgrade
                    -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
                    -P ${CMAKE_CURRENT_LIST_DIR}/MsiUpgrade.cmake)
-  set_tests_properties(registration_capture msi_round_trip msi_upgrade PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+  # DLLs whose registration crashes, ends the process, registers nothing or writes past the
+  # redirection, against the capture.
+  add_library(CaptureMisbehaving SHARED e2e/CaptureMisbehaving.c)
+  set_target_properties(CaptureMisbehaving PROPERTIES PREFIX "" OUTPUT_NAME CaptureMisbehaving)
+  target_link_options(CaptureMisbehaving PRIVATE -Wl,--kill-at)
+  add_test(NAME registration_capture_misbehaving
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DMISBEHAVING=$<TARGET_FILE:CaptureMisbehaving> -DFIXTURE=$<TARGET_FILE:CaptureFixture>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_capture_misbehaving
+                   -P ${CMAKE_CURRENT_LIST_DIR}/CaptureMisbehaving.cmake)
+  set_tests_properties(registration_capture msi_round_trip msi_upgrade registration_capture_misbehaving PROPERTIES
+                       FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
 endif()
 
 # The x86 DLL as the 32-bit library of a 64-bit Windows: registered by the 64-bit regsvr32 into the
