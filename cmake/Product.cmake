@@ -25,8 +25,8 @@ function(zav_export_definitions def out_var)
   set(${out_var} ${output} PARENT_SCOPE)
 endfunction()
 
-zav_export_definitions(${CMAKE_SOURCE_DIR}/ZAVAbout.def zav_def)
-add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/DllHeap.cpp ${zav_def}
+zav_export_definitions(${CMAKE_SOURCE_DIR}/${ZAV_DLL_EXPORTS} zav_def)
+add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${ZAV_DLL_SOURCES} ${zav_def}
             ${CMAKE_BINARY_DIR}/ZAVAbout.res.o)
 set_target_properties(ZAVAbout PROPERTIES PREFIX "" OUTPUT_NAME ZAVAbout)
 target_include_directories(ZAVAbout PRIVATE ${CMAKE_SOURCE_DIR})

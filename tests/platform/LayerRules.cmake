@@ -11,11 +11,11 @@ set(failures "")
 # Each folder alone: a pattern of the checkout's top would also walk the build trees, whose
 # Wine prefixes reach the whole file system.
 set(library_files "")
-foreach(folder module about launcher registration)
+foreach(folder product module about launcher registration)
   file(GLOB_RECURSE folder_files LIST_DIRECTORIES false ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   list(APPEND library_files ${folder_files})
 endforeach()
-file(GLOB top_files ${SOURCE_DIR}/resources/*.h ${SOURCE_DIR}/resources/*.rc ${SOURCE_DIR}/ClassTable.cpp)
+file(GLOB top_files ${SOURCE_DIR}/resources/*.h ${SOURCE_DIR}/resources/*.rc)
 list(APPEND library_files ${top_files})
 if(NOT library_files)
   message(FATAL_ERROR "no library sources beneath ${SOURCE_DIR}")
