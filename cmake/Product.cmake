@@ -36,8 +36,9 @@ target_link_options(ZAVAbout PRIVATE ${ZAV_DLL_LINK_FLAGS})
 # absent here (README, "What the DLL loads and from where").
 target_link_libraries(ZAVAbout PRIVATE ole32 uuid comctl32 user32 advapi32 kernel32)
 
-foreach(dir aboutpanel tools installer)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endforeach()
+# The stand-ins build in a folder of their own: build/win/standins holds the stand-in product files
+# alone, which the demo and the benchmarks copy as they are.
+add_subdirectory(standins standins-build)
+if(EXISTS ${CMAKE_SOURCE_DIR}/installer/CMakeLists.txt)
+  add_subdirectory(installer)
+endif()
