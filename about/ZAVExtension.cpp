@@ -1,7 +1,7 @@
 #include "ZAVExtension.h"
 
 #include "../module/ClassInstance.h"
-#include "../module/Identifiers.h"
+#include "../product/Identifiers.h"
 #include "../module/ModuleState.h"
 #include "../resources/resource.h"
 #include "ModulePage.h"

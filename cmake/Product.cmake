@@ -31,8 +31,8 @@ function(zav_export_definitions def out_var)
   set(${out_var} ${output} PARENT_SCOPE)
 endfunction()
 
-zav_export_definitions(${CMAKE_SOURCE_DIR}/ZAVAbout.def zav_def)
-add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${CMAKE_SOURCE_DIR}/module/DllHeap.cpp ${zav_def}
+zav_export_definitions(${CMAKE_SOURCE_DIR}/${ZAV_DLL_EXPORTS} zav_def)
+add_library(ZAVAbout SHARED ${ZAV_LIBRARY_SOURCES} ${ZAV_DLL_SOURCES} ${zav_def}
             ${CMAKE_BINARY_DIR}/ZAVAbout.res.o)
 set_target_properties(ZAVAbout PROPERTIES PREFIX "" OUTPUT_NAME ZAVAbout)
 target_include_directories(ZAVAbout PRIVATE ${CMAKE_SOURCE_DIR})
@@ -42,8 +42,9 @@ target_link_options(ZAVAbout PRIVATE ${ZAV_DLL_LINK_FLAGS})
 # absent here (README, "What the DLL loads and from where").
 target_link_libraries(ZAVAbout PRIVATE ole32 uuid comctl32 user32 advapi32 kernel32)
 
-foreach(dir aboutpanel tools installer)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endforeach()
+# The stand-ins build in a folder of their own: build/win/standins holds the stand-in product files
+# alone, which the demo and the benchmarks copy as they are.
+add_subdirectory(standins standins-build)
+if(EXISTS ${CMAKE_SOURCE_DIR}/installer/CMakeLists.txt)
+  add_subdirectory(installer)
+endif()

@@ -1,7 +1,7 @@
 #include "DisplayAboutBox.h"
 
 #include "../module/Holders.h"
-#include "../module/Identifiers.h"
+#include "../product/Identifiers.h"
 #include "../module/ModuleState.h"
 #include "../resources/resource.h"
 #include "AboutPanel.h"

@@ -1,5 +1,5 @@
-// The class table of the DLL, which the product supplies (ClassTable.cpp at the top of the
-// sources) and the module record points at from process attach on.
+// The class table of the DLL, which the product supplies (product/ClassTable.cpp) and the module
+// record points at from process attach on.
 #pragma once
 
 #include "ModuleState.h"

@@ -1,7 +1,6 @@
 list(APPEND ZAV_LIBRARY_SOURCES
   module/ClassFactory.cpp
   module/DllEntry.cpp
-  module/Identifiers.cpp
   module/InterfaceTable.cpp
   module/ModuleState.cpp
   module/OleAut.cpp

@@ -1,5 +1,5 @@
 // The one platform header of the library. On Windows it is the SDK; natively it is the layer in
-// native/, which declares exactly what the library and its tests use.
+// native/, whose declarations (native/include/) say exactly what the library and its tests use.
 #pragma once
 
 #ifdef _WIN32
@@ -15,16 +15,16 @@
 #include <shlobj.h>
 #include <comcat.h>
 #else
-#include "native/base.h"
-#include "native/kernel.h"
-#include "native/registry.h"
-#include "native/com.h"
-#include "native/oleauto.h"
-#include "native/files.h"
-#include "native/user.h"
-#include "native/gdi.h"
-#include "native/propsheet.h"
-#include "native/typelib.h"
-#include "native/comcat.h"
-#include "native/version.h"
+#include "native/include/base.h"
+#include "native/include/kernel.h"
+#include "native/include/registry.h"
+#include "native/include/com.h"
+#include "native/include/oleauto.h"
+#include "native/include/files.h"
+#include "native/include/user.h"
+#include "native/include/gdi.h"
+#include "native/include/propsheet.h"
+#include "native/include/typelib.h"
+#include "native/include/comcat.h"
+#include "native/include/version.h"
 #endif

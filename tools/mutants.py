@@ -50,7 +50,7 @@ sys.dont_write_bytecode = True  # nothing of the run goes into the tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mutants_resources  # noqa: E402
 
-DEFAULT_FOLDERS = ["module", "about", "launcher", "registration", "resources"]
+DEFAULT_FOLDERS = ["product", "module", "about", "launcher", "registration", "resources"]
 SOURCE_SUFFIXES = (".cpp", ".h")
 OPERATORS = ["rel-bound", "rel-neg", "eq", "logic", "const", "call", "not", "bool", "s-ok", "ret-hr",
              "name", "str", "str-empty", "char", "assign", "break", "return", "arith", "shift", "bitwise",

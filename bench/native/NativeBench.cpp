@@ -12,7 +12,7 @@
 #include "bench/RegistryCalls.h"
 #include "bench/Scripts.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "platform/testhooks.h"
 #include "registration/ExpandScript.h"
 #include "registration/RegistryScript.h"

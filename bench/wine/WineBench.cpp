@@ -19,7 +19,7 @@
 #include "bench/wine/FirstPaint.h"
 #include "bench/wine/Harness.h"
 #include "bench/wine/ImportPatch.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "registration/KeyOperations.h"
 #include "registration/RegistryScript.h"
 #include "registration/ReplacementMap.h"

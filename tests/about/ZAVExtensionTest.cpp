@@ -7,7 +7,7 @@
 #include "about/ModuleInventory.h"
 #include "about/ZAVExtension.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "resources/resource.h"

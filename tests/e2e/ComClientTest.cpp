@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "about/ModuleInventory.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "resources/resource.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"

@@ -13,7 +13,7 @@
 #include "about/ModuleInventory.h"
 #include "about/VersionLibrary.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "platform/win32.h"
 #include "resources/resource.h"
 #include "tests/support/ModelessSheet.h"

@@ -4,7 +4,7 @@
 if(WIN32)
   find_program(ZAV_OBJDUMP ${ZAV_MINGW_TARGET}-objdump REQUIRED)
   add_test(NAME dll_tables
-           COMMAND ${CMAKE_COMMAND} -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DDEF=${CMAKE_SOURCE_DIR}/ZAVAbout.def
+           COMMAND ${CMAKE_COMMAND} -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DDEF=${CMAKE_SOURCE_DIR}/product/ZAVAbout.def
                    -DOBJDUMP=${ZAV_OBJDUMP} -P ${CMAKE_CURRENT_LIST_DIR}/CheckDllTables.cmake)
 endif()
 

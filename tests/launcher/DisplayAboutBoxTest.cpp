@@ -7,7 +7,7 @@
 
 #include "launcher/AboutPanel.h"
 #include "launcher/DisplayAboutBox.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "platform/testhooks.h"
 #include "support/AboutPanelDouble.h"
 #include "support/HResult.h"

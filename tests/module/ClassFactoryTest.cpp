@@ -9,7 +9,7 @@
 #include "module/ClassFactory.h"
 #include "module/ClassTable.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"

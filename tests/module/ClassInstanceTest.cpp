@@ -4,7 +4,7 @@
 
 #include "about/ZAVExtension.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/ModuleState.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"

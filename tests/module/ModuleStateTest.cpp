@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"

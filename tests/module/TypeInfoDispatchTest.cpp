@@ -8,7 +8,7 @@
 
 #include "about/ZAVExtension.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/HResult.h"

@@ -2,20 +2,26 @@
 # over the programs that were built:
 #   - the library's folders include no platform header but platform/win32.h, never the test
 #     hooks, and hold no _WIN32 (the platform differences live in platform/);
+#   - module/, the COM core, includes its own headers and platform/win32.h alone, nothing of the
+#     product (product/, about/, launcher/, registration/, resources/);
+#   - win32.h declares the layer through every header of platform/native/include/ and no other;
+#     those declarations include one another alone, never a part's own header nor the test hooks;
+#     and nothing outside platform/ includes a header of platform/native/;
 #   - ZAVAbout.dll and the Windows test programs hold nothing of the layer (no symbol of its
 #     namespaces): the tests that need it are compiled there but never call it.
 # cmake -DSOURCE_DIR=<checkout> [-DNM=<nm> -DDLL=<ZAVAbout.dll> -DPROGRAMS_DIR=<dir of .exe>]
 #       -P LayerRules.cmake
+cmake_minimum_required(VERSION 3.20)
 set(failures "")
 
 # Each folder alone: a pattern of the checkout's top would also walk the build trees, whose
 # Wine prefixes reach the whole file system.
 set(library_files "")
-foreach(folder module about launcher registration)
+foreach(folder product module about launcher registration)
   file(GLOB_RECURSE folder_files LIST_DIRECTORIES false ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   list(APPEND library_files ${folder_files})
 endforeach()
-file(GLOB top_files ${SOURCE_DIR}/resources/*.h ${SOURCE_DIR}/resources/*.rc ${SOURCE_DIR}/ClassTable.cpp)
+file(GLOB top_files ${SOURCE_DIR}/resources/*.h ${SOURCE_DIR}/resources/*.rc)
 list(APPEND library_files ${top_files})
 if(NOT library_files)
   message(FATAL_ERROR "no library sources beneath ${SOURCE_DIR}")
@@ -39,6 +45,79 @@ foreach(file ${library_files})
       string(APPEND failures "${name}:${number}: _WIN32 in the library; platform differences live in platform/\n")
     endif()
   endforeach()
+endforeach()
+
+# include_lines(<file> <out-var>): "line-number;included;..." for each quoted #include of <file>.
+function(include_lines file out_var)
+  file(STRINGS ${file} lines)
+  set(found "")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      list(APPEND found ${number} ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+
+# The core knows the product only through the class table's declaration (module/ClassTable.h).
+file(GLOB_RECURSE core_files LIST_DIRECTORIES false ${SOURCE_DIR}/module/*.cpp ${SOURCE_DIR}/module/*.h)
+foreach(file ${core_files})
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+  include_lines(${file} found)
+  while(found)
+    list(POP_FRONT found number included)
+    if(included MATCHES "/" AND NOT included STREQUAL "../platform/win32.h")
+      string(APPEND failures "${name}:${number}: includes ${included}; module/ includes its own headers and platform/win32.h alone\n")
+    endif()
+  endwhile()
+endforeach()
+
+# The layer's declarations, apart from its parts' own headers.
+set(native ${SOURCE_DIR}/platform/native)
+file(GLOB declarations RELATIVE ${native}/include ${native}/include/*.h)
+if(NOT declarations)
+  message(FATAL_ERROR "no declarations beneath ${native}/include")
+endif()
+include_lines(${SOURCE_DIR}/platform/win32.h found)
+set(declared "")
+while(found)
+  list(POP_FRONT found number included)
+  if(included MATCHES "^native/include/([^/]+)$" AND EXISTS ${native}/include/${CMAKE_MATCH_1})
+    list(APPEND declared ${CMAKE_MATCH_1})
+  else()
+    string(APPEND failures "platform/win32.h:${number}: includes ${included}; it declares the layer through native/include/ alone\n")
+  endif()
+endwhile()
+foreach(header ${declarations})
+  if(NOT header IN_LIST declared)
+    string(APPEND failures "platform/native/include/${header}: not included by platform/win32.h; a part's own header lives in its part's folder\n")
+  endif()
+  include_lines(${native}/include/${header} found)
+  while(found)
+    list(POP_FRONT found number included)
+    if(NOT included IN_LIST declarations)
+      string(APPEND failures "platform/native/include/${header}:${number}: includes ${included}; a declaration includes other declarations alone\n")
+    endif()
+  endwhile()
+endforeach()
+
+# Beyond platform/, the layer is seen through win32.h and testhooks.h only.
+set(client_files ${library_files})
+foreach(folder tests fuzz bench)
+  file(GLOB_RECURSE folder_files LIST_DIRECTORIES false ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  list(APPEND client_files ${folder_files})
+endforeach()
+foreach(file ${client_files})
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+  include_lines(${file} found)
+  while(found)
+    list(POP_FRONT found number included)
+    if(included MATCHES "(^|/)native/")
+      string(APPEND failures "${name}:${number}: includes ${included}; beyond platform/ the layer is platform/win32.h and platform/testhooks.h\n")
+    endif()
+  endwhile()
 endforeach()
 
 set(images "")

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "support/HResult.h"
 #include "support/LayerHooks.h"
 #include "support/LoadedLibrary.h"

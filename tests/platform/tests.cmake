@@ -11,8 +11,9 @@ target_compile_definitions(version_conformance_tests PRIVATE ZAV_FIXTURE_DIR="${
 zav_test(typelib_conformance_tests platform/TypeLibConformanceTest.cpp)
 zav_test(window_conformance_tests platform/WindowConformanceTest.cpp)
 
-# The layer's rules: the library's folders include no test hooks and no _WIN32; in the Windows
-# tree, neither the DLL nor a test program holds anything of the layer.
+# The layer's rules (platform/README.md): the library's folders include no test hooks and no
+# _WIN32, module/ nothing of the product, nothing beyond platform/ a header of native/; in the
+# Windows tree, neither the DLL nor a test program holds anything of the layer.
 if(WIN32)
   add_test(NAME layer_rules COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DNM=${CMAKE_NM}
                                     -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DPROGRAMS_DIR=${CMAKE_CURRENT_BINARY_DIR}

@@ -10,7 +10,7 @@
 #include "about/ZAVExtension.h"
 #include "launcher/ProductSku.h"
 #include "module/DllEntry.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/ModuleState.h"
 #include "platform/testhooks.h"
 #include "support/AboutPanelDouble.h"

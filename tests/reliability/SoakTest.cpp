@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "platform/win32.h"
 #include "support/HResult.h"
 // psapi.h needs windows.h before it.

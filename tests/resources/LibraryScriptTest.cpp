@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "platform/testhooks.h"
 #include "registration/KeyOperations.h"
 #include "registration/RegistryScript.h"

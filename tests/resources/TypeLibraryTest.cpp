@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "module/OleAut.h"
 #include "support/HResult.h"
 #include "support/LoadedLibrary.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "module/ClassTable.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "resources/resource.h"
 #include "support/RegistryDump.h"
 

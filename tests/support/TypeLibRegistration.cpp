@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "support/LoadedLibrary.h"
 #include "support/ScratchKey.h"
 

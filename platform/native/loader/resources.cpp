@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
+#include "../faults/layer.h"
 #include "loader.h"
 #include "moduletable.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../testhooks.h"
+#include "../../testhooks.h"
 #include "layer.h"
 
 namespace native {

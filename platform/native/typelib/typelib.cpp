@@ -1,6 +1,6 @@
 // Type libraries of the native layer, loaded from a module's TYPELIB resource or a .tlb file,
 // found through HKCR\TypeLib, and registered under HKCR\TypeLib and HKCR\Interface.
-#include "typelib.h"
+#include "../include/typelib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../testhooks.h"
-#include "kernel.h"
-#include "layer.h"
-#include "loader.h"
-#include "registry.h"
+#include "../../testhooks.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../loader/loader.h"
+#include "../include/registry.h"
 #include "typemodel.h"
 
 using native::LibraryModel;

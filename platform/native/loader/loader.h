@@ -1,7 +1,7 @@
 // What the loader offers the other parts of the native layer.
 #pragma once
 
-#include "base.h"
+#include "../include/base.h"
 
 namespace native {
 

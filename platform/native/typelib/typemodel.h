@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "typelib.h"
+#include "../include/typelib.h"
 
 namespace native {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../testhooks.h"
-#include "layer.h"
-#include "oleauto.h"
-#include "typelib.h"
+#include "../../testhooks.h"
+#include "../faults/layer.h"
+#include "../include/oleauto.h"
+#include "../include/typelib.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "../testhooks.h"
-#include "kernel.h"
-#include "layer.h"
-#include "propsheet.h"
+#include "../../testhooks.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../include/propsheet.h"
 #include "window.h"
 
 extern "C" const IID IID_IShellPropSheetExt = {0x000214E9, 0x0000, 0x0000,

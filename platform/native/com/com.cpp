@@ -7,11 +7,11 @@
 #include <mutex>
 #include <vector>
 
-#include "../testhooks.h"
-#include "com.h"
-#include "kernel.h"
-#include "layer.h"
-#include "registry.h"
+#include "../../testhooks.h"
+#include "../include/com.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../include/registry.h"
 
 extern "C" const GUID GUID_NULL = {0x00000000, 0x0000, 0x0000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
 extern "C" const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "layer.h"
-#include "kernel.h"
-#include "../testhooks.h"
+#include "../faults/layer.h"
+#include "../include/kernel.h"
+#include "../../testhooks.h"
 
 
 namespace {

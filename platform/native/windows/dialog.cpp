@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "kernel.h"
-#include "layer.h"
-#include "loader.h"
-#include "user.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../loader/loader.h"
+#include "../include/user.h"
 #include "window.h"
 
 using native::HandleOf;

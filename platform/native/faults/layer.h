@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "base.h"
+#include "../include/base.h"
 
 namespace native {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../testhooks.h"
-#include "files.h"
-#include "kernel.h"
-#include "layer.h"
-#include "version.h"
+#include "../../testhooks.h"
+#include "../include/files.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../include/version.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "layer.h"
+#include "../faults/layer.h"
 #include "typemodel.h"
 
 extern "C" const IID IID_ITypeLib = {0x00020402, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

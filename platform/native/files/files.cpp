@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "../testhooks.h"
-#include "kernel.h"
-#include "layer.h"
+#include "../../testhooks.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
 
 namespace {
 

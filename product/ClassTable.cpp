@@ -3,7 +3,7 @@
 #include "about/ZAVExtension.h"
 #include "module/ClassRow.h"
 #include "module/ClassTable.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "registration/RegistryResource.h"
 #include "resources/resource.h"
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "../testhooks.h"
-#include "layer.h"
+#include "../../testhooks.h"
+#include "../faults/layer.h"
 #include "moduletable.h"
 
 namespace native {

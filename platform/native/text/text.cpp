@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "../testhooks.h"
-#include "layer.h"
+#include "../../testhooks.h"
+#include "../faults/layer.h"
 
 namespace {
 

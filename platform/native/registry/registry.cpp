@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../testhooks.h"
-#include "kernel.h"
-#include "layer.h"
-#include "registry.h"
+#include "../../testhooks.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../include/registry.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <mutex>
 #include <set>
 
-#include "../testhooks.h"
-#include "gdi.h"
-#include "kernel.h"
-#include "layer.h"
-#include "loader.h"
+#include "../../testhooks.h"
+#include "../include/gdi.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../loader/loader.h"
 
 namespace {
 

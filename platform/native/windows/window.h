@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "user.h"
+#include "../include/user.h"
 
 namespace native {
 

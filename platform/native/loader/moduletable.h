@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../testhooks.h"
-#include "base.h"
+#include "../../testhooks.h"
+#include "../include/base.h"
 
 namespace native {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel.h"
+#include "../include/kernel.h"
 #include "window.h"
 
 namespace native {

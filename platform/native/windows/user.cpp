@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../testhooks.h"
-#include "kernel.h"
-#include "layer.h"
-#include "user.h"
+#include "../../testhooks.h"
+#include "../include/kernel.h"
+#include "../faults/layer.h"
+#include "../include/user.h"
 #include "window.h"
 
 using native::CopyText;
