@@ -11,7 +11,7 @@
 #include "launcher/AboutPanel.h"
 #include "launcher/ProductSku.h"
 #include "module/Holders.h"
-#include "module/Identifiers.h"
+#include "product/Identifiers.h"
 #include "resources/resource.h"
 
 namespace {
