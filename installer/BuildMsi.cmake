@@ -47,14 +47,14 @@ set(version "${major}.${minor}.${build}.${revision}")
 if(ARCH STREQUAL "x64")
   set(parts_dir ${OUTPUT_DIR}/x64)
   set(package ${OUTPUT_DIR}/ZAVAbout-x64.msi)
-  set(package_defines -D Platform=x64 -D ProgramFiles=ProgramFiles64Folder
-                      -D UpgradeCode={6A1D4E3E-85C3-4B7E-9F02-3C8D71A5B640})
+  set(upgrade_code {6A1D4E3E-85C3-4B7E-9F02-3C8D71A5B640})
+  set(package_defines -D Platform=x64 -D ProgramFiles=ProgramFiles64Folder -D UpgradeCode=${upgrade_code})
 else()
   set(ARCH x86)
   set(parts_dir ${OUTPUT_DIR})
   set(package ${OUTPUT_DIR}/ZAVAbout.msi)
-  set(package_defines -D Platform=x86 -D ProgramFiles=ProgramFilesFolder
-                      -D UpgradeCode={6A1D4E3F-85C3-4B7E-9F02-3C8D71A5B640})
+  set(upgrade_code {6A1D4E3F-85C3-4B7E-9F02-3C8D71A5B640})
+  set(package_defines -D Platform=x86 -D ProgramFiles=ProgramFilesFolder -D UpgradeCode=${upgrade_code})
 endif()
 file(MAKE_DIRECTORY ${parts_dir})
 file(REMOVE ${package} ${parts_dir}/ZAVAbout.fragment.wxs)
@@ -76,7 +76,7 @@ if(NOT WINE_PREFIX)
 endif()
 string(REPLACE "/" "\\" dll_windows "Z:${parts_dir}/ZAVAbout.dll")
 execute_process(COMMAND env WINEPREFIX=${WINE_PREFIX} WINEARCH=${WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-                        ${WINE} ${CAPTURE} --format wix ${dll_windows}
+                        ${WINE} ${CAPTURE} --format wix --upgrade-code ${upgrade_code} ${dll_windows}
                 OUTPUT_FILE ${parts_dir}/ZAVAbout.fragment.wxs ERROR_VARIABLE capture_error RESULT_VARIABLE rc)
 if(own_prefix)
   execute_process(COMMAND ${SOURCE_DIR}/tools/wine-prefix.sh ${parts_dir} --stop)

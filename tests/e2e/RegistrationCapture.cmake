@@ -45,18 +45,20 @@ function(capture name)
 endfunction()
 capture(zavabout.reg ${dll})
 capture(zavabout4.reg --format reg4 ${dll})
-capture(zavabout.wxs --format wix ${dll})
+capture(zavabout.wxs --format wix --upgrade-code {6A1D4E3F-85C3-4B7E-9F02-3C8D71A5B640} ${dll})
 capture(user.reg --format reg5 --scope user ${dll})
 capture(fixture.reg ${fixture})
 capture(fixture4.reg --format reg4 ${fixture})
-capture(fixture.wxs --format wix ${fixture})
+capture(fixture.wxs --format wix --upgrade-code {6A1D4E3F-85C3-4B7E-9F02-3C8D71A5B640} ${fixture})
 
-# exit code | message pattern | environment | arguments, separated by commas
+# exit code | message pattern | environment | arguments, separated by commas. An error line to a
+# pipe is UTF-8: a letter that no code page of the machine holds arrives as it was given.
 set(error_cases
   "2|^ZAVRegCapture: no DLL given. usage: ZAVRegCapture.exe|-|-"
   "2|^ZAVRegCapture: unknown format \"xml\". usage:|-|--format,xml,${dll}"
   "2|--install-dir is for the .reg formats|-|--format,wix,--install-dir,C:\\x,${dll}"
   "2|^ZAVRegCapture: cannot load .*Missing.dll: Win32 error 126|-|Z:${WORK}/scratch/Missing.dll"
+  "2|^ZAVRegCapture: cannot load C:.Büro.łódź€.dll: Win32 error 126|-|C:/Büro/łódź€.dll"
   "2|^ZAVRegCapture: cannot load .*NotADll.dll: Win32 error [0-9]+|-|Z:${WORK}/scratch/NotADll.dll"
   "2|^ZAVRegCapture: .*has no export DllRegisterServer: Win32 error 127|-|${NO_ENTRY_POINT}"
   "3|^ZAVRegCapture: DllRegisterServer of .*CaptureFixture.dll failed: HRESULT 0x80040201|ZAV_FIXTURE_FAIL=1|${fixture}")

@@ -60,7 +60,7 @@ if(WIN32)
   string(REPLACE "/" "\\" zav_vbs "${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME regsvr32_round_trip
            COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh -DDLL=Z:${zav_dll}
-                   -DCLIENT=$<TARGET_FILE:CreateThroughRegistry> -DSCRIPT=Z:${zav_vbs}
+                   -DCLIENT=$<TARGET_FILE:RegistrationFreeClient> -DSCRIPT=Z:${zav_vbs}
                    -DLEAN_CLIENT=$<TARGET_FILE:LeanClient> -DOBJDUMP=${ZAV_OBJDUMP}
                    -DTYPELIB_PLATFORM=$<IF:$<STREQUAL:${ZAV_TYPELIB_PLATFORM},--win64>,win64,win32>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_round_trip
@@ -121,7 +121,17 @@ if(WIN32)
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_round_trip
                    -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
                    -P ${CMAKE_CURRENT_LIST_DIR}/MsiRoundTrip.cmake)
-  set_tests_properties(registration_capture msi_round_trip PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+  add_executable(RegistrationFreeClient e2e/RegistrationFreeClient.cpp)
+  target_link_libraries(RegistrationFreeClient PRIVATE ole32 oleaut32 uuid)
+  add_test(NAME registration_free
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll
+                   -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe -DCLIENT=$<TARGET_FILE:RegistrationFreeClient>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_free -P ${CMAKE_CURRENT_LIST_DIR}/RegistrationFree.cmake)
+  set_tests_properties(registration_capture msi_round_trip registration_free PROPERTIES
+                       FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+  # The error of a path with letters outside the code pages: Wine takes the arguments through the locale.
+  set_tests_properties(registration_capture PROPERTIES ENVIRONMENT "LC_ALL=C.utf8")
 endif()
 
 # The x86 DLL as the 32-bit library of a 64-bit Windows: registered by the 64-bit regsvr32 into the
