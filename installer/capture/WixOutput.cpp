@@ -1,7 +1,5 @@
 #include "WixOutput.h"
 
-#include <cstdio>
-
 #include "InstallPaths.h"
 #include "NameBasedGuid.h"
 #include "XmlText.h"
@@ -114,34 +112,32 @@ bool SplitRoot(const std::wstring& path, std::wstring* root, std::wstring* key) 
   return false;
 }
 
-std::wstring Hex(const std::vector<BYTE>& data) {
-  std::wstring hex;
-  for (BYTE b : data) {
-    wchar_t digits[4];
-    std::swprintf(digits, 4, L"%02x", b);
-    hex += digits;
-  }
-  return hex;
-}
-
-// One <RegistryValue> line; false for a type with no WiX form. A multi-string has one in WiX, but
-// wixl stops on it, so it is none here.
+// One <RegistryValue> line; false for a type with no WiX form.
 bool ValueElement(const CapturedValue& value, const Formatter& format, std::wstring* element) {
   std::wstring name = value.name.empty() ? L"" : L" Name=\"" + XmlEscaped(format(value.name)) + L"\"";
   std::wstring text;
-  if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && ValueText(value, &text)) {
-    const wchar_t* type = value.type == REG_SZ ? L"string" : L"expandable";
-    *element = L"<RegistryValue" + name + L" Type=\"" + type + L"\" Value=\"" + XmlEscaped(format(text)) + L"\" />";
+  if (value.type == REG_SZ && ValueText(value, &text)) {
+    *element = L"<RegistryValue" + name + L" Type=\"string\" Value=\"" + XmlEscaped(format(text)) + L"\" />";
   } else if (value.type == REG_DWORD && value.data.size() == 4) {
     long number = static_cast<long>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
                                     static_cast<DWORD>(value.data[3]) << 24);
     *element = L"<RegistryValue" + name + L" Type=\"integer\" Value=\"" + std::to_wstring(number) + L"\" />";
-  } else if (value.type == REG_BINARY) {
-    *element = L"<RegistryValue" + name + L" Type=\"binary\" Value=\"" + Hex(value.data) + L"\" />";
   } else {
     return false;
   }
   return true;
+}
+
+// The types that WiX has a form for but wixl does not build as that type: a multi-string stops
+// it, and it writes an expandable or a binary value as a plain text, so the package would install
+// a REG_SZ in its place.
+const wchar_t* WixlCannotBuild(DWORD type) {
+  switch (type) {
+    case REG_MULTI_SZ: return L"a multi-string (REG_MULTI_SZ), which wixl cannot build";
+    case REG_EXPAND_SZ: return L"an expandable string (REG_EXPAND_SZ), which wixl would install as a plain string";
+    case REG_BINARY: return L"binary (REG_BINARY), which wixl would install as a string of hex digits";
+    default: return nullptr;
+  }
 }
 
 // Makes the first value of `entries` the key path of their component: the attribute goes last in
@@ -180,9 +176,9 @@ bool WixOutput(const CapturedTree& tree, const WixComponentSource& source, std::
     entries += L"        <RegistryKey " + attributes + L">\n";
     for (const CapturedValue& value : key.values) {
       std::wstring element;
-      if (value.type == REG_MULTI_SZ) {
-        *error = L"the value \"" + value.name + L"\" of " + key.path +
-                 L" is a multi-string (REG_MULTI_SZ), which wixl cannot build: use --format reg5 or reg4, which carry it";
+      if (const wchar_t* kind = WixlCannotBuild(value.type)) {
+        *error = L"the value \"" + value.name + L"\" of " + key.path + L" is " + kind +
+                 L": use --format reg5 or reg4, which carry it";
         return false;
       }
       if (!ValueElement(value, format, &element)) {

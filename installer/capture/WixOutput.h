@@ -24,5 +24,6 @@ struct WixComponentSource {
 // The component GUIDs are name-based over the UpgradeCode, the file name (without case), the
 // scope and the platform; the shared component's over the file name and the scope alone, since
 // the x86 and the x64 package (each with its UpgradeCode) must carry the same one.
-// UTF-8 XML. False, with `error` set, for a value that has no WiX form.
+// UTF-8 XML. False, with `error` set, for a value that has no WiX form or one that wixl does not
+// build as its type (a multi-string, an expandable string, binary data).
 bool WixOutput(const CapturedTree& tree, const WixComponentSource& source, std::string* bytes, std::wstring* error);

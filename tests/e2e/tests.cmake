@@ -95,6 +95,11 @@ if(WIN32)
   add_library(CaptureFixture SHARED e2e/CaptureFixture.c)
   set_target_properties(CaptureFixture PROPERTIES PREFIX "" OUTPUT_NAME CaptureFixture)
   target_link_options(CaptureFixture PRIVATE -Wl,--kill-at)
+  # The same without the types a package made with wixl cannot carry, for the install by msiexec.
+  add_library(CaptureFixturePackaged SHARED e2e/CaptureFixture.c)
+  set_target_properties(CaptureFixturePackaged PROPERTIES PREFIX "" OUTPUT_NAME CaptureFixturePackaged)
+  target_compile_definitions(CaptureFixturePackaged PRIVATE ZAV_FIXTURE_PACKAGED)
+  target_link_options(CaptureFixturePackaged PRIVATE -Wl,--kill-at)
   set(zav_prefixes ${CMAKE_CURRENT_BINARY_DIR}/clean_prefixes)
   string(REPLACE "/" "\\" zav_vbs "Z:${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME clean_prefix_template
@@ -121,6 +126,18 @@ if(WIN32)
                    -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_round_trip
                    -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>
                    -P ${CMAKE_CURRENT_LIST_DIR}/MsiRoundTrip.cmake)
+  set(zav_arch -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>)
+  add_test(NAME msi_two_packages
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} ${zav_arch} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll
+                   -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe
+                   -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_two_packages
+                   -P ${CMAKE_CURRENT_LIST_DIR}/MsiTwoPackages.cmake)
+  add_test(NAME msi_formatted_values
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} ${zav_arch}
+                   -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DFIXTURE=$<TARGET_FILE:CaptureFixturePackaged>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_formatted_values
+                   -P ${CMAKE_CURRENT_LIST_DIR}/MsiFormattedValues.cmake)
   add_executable(RegistrationFreeClient e2e/RegistrationFreeClient.cpp)
   target_link_libraries(RegistrationFreeClient PRIVATE ole32 oleaut32 uuid)
   add_test(NAME registration_free
@@ -128,7 +145,7 @@ if(WIN32)
                    -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll
                    -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe -DCLIENT=$<TARGET_FILE:RegistrationFreeClient>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_free -P ${CMAKE_CURRENT_LIST_DIR}/RegistrationFree.cmake)
-  set_tests_properties(registration_capture msi_round_trip registration_free PROPERTIES
+  set_tests_properties(registration_capture msi_round_trip msi_two_packages msi_formatted_values registration_free PROPERTIES
                        FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
   # The error of a path with letters outside the code pages: Wine takes the arguments through the locale.
   set_tests_properties(registration_capture PROPERTIES ENVIRONMENT "LC_ALL=C.utf8")

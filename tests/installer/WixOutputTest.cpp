@@ -60,9 +60,7 @@ TEST(WixOutputTest, EachValueIsOneRegistryValueInTheInstallersFormattedText) {
       {Text(L"Help", L"C:\\App"), L"<RegistryValue Name=\"Help\" Type=\"string\" Value=\"[INSTALLDIR]\" />"},
       {Text(L"Doc", L"C:\\App\\doc\\x.chm"), L"<RegistryValue Name=\"Doc\" Type=\"string\" Value=\"[INSTALLDIR]doc\\x.chm\" />"},
       {Text(L"Other", L"C:\\Apps\\x"), L"<RegistryValue Name=\"Other\" Type=\"string\" Value=\"C:\\Apps\\x\" />"},
-      {Text(L"E", L"%SystemRoot%\\x", REG_EXPAND_SZ), L"<RegistryValue Name=\"E\" Type=\"expandable\" Value=\"%SystemRoot%\\x\" />"},
       {Dword(L"N", 0x8000002A), L"<RegistryValue Name=\"N\" Type=\"integer\" Value=\"-2147483606\" />"},
-      {Bytes(L"B", REG_BINARY, {0x00, 0x7f, 0xff}), L"<RegistryValue Name=\"B\" Type=\"binary\" Value=\"007fff\" />"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "value \"" << c.value.name << "\"");
@@ -81,6 +79,10 @@ TEST(WixOutputTest, RefusesWhatWixlCannotBuild) {
     const wchar_t* message;
   } cases[] = {
       {Key(L"HKEY_CLASSES_ROOT\\K", {Multi(L"M", {L"a", L"b"})}), L"is a multi-string (REG_MULTI_SZ), which wixl cannot build: use --format reg5 or reg4"},
+      {Key(L"HKEY_CLASSES_ROOT\\K", {Text(L"E", L"%SystemRoot%\\x", REG_EXPAND_SZ)}),
+       L"is an expandable string (REG_EXPAND_SZ), which wixl would install as a plain string: use --format reg5 or reg4"},
+      {Key(L"HKEY_CLASSES_ROOT\\K", {Bytes(L"B", REG_BINARY, {0x00, 0x7f, 0xff})}),
+       L"is binary (REG_BINARY), which wixl would install as a string of hex digits: use --format reg5 or reg4"},
       {Key(L"HKEY_CLASSES_ROOT\\K", {Text(L"L", L"a\nb")}), L"has type 1, which has no WiX form"},
       {Key(L"HKEY_PERFORMANCE_DATA\\K", {Text(L"", L"a")}), L"lies under no root an installer writes"},
   };

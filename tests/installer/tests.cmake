@@ -5,6 +5,8 @@ if(WIN32)
   zav_capture_writers_library(zav_capture_writers)
   zav_test(capture_writer_tests
     installer/ArgumentsTest.cpp
+    installer/FormatAgreementTest.cpp
+    installer/FormatEntries.cpp
     installer/ManifestOutputTest.cpp
     installer/RegFileTextTest.cpp
     installer/TreeArrangementTest.cpp
