@@ -80,7 +80,7 @@ if(NOT WINE_PREFIX)
 endif()
 string(REPLACE "/" "\\" dll_windows "Z:${parts_dir}/ZAVAbout.dll")
 execute_process(COMMAND env WINEPREFIX=${WINE_PREFIX} WINEARCH=${WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-                        ${WINE} ${CAPTURE} --format wix ${dll_windows}
+                        ${WINE} ${CAPTURE} --format wix --upgrade-code ${upgrade_code} ${dll_windows}
                 OUTPUT_FILE ${parts_dir}/ZAVAbout.fragment.wxs ERROR_VARIABLE capture_error RESULT_VARIABLE rc)
 if(own_prefix)
   execute_process(COMMAND ${SOURCE_DIR}/tools/wine-prefix.sh ${parts_dir} --stop)

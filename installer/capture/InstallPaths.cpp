@@ -25,6 +25,17 @@ std::wstring FolderOf(const std::wstring& path) {
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }
 
+std::wstring FileNameOnDisk(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return found.cFileName;
+  }
+  size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 size_t MatchAt(const std::wstring& text, size_t at, const std::wstring& what) {
   if (what.empty() || text.size() - at < what.size()) return 0;
   return CompareStringOrdinal(text.c_str() + at, static_cast<int>(what.size()), what.c_str(),

@@ -8,6 +8,10 @@
 // The folder of a full file path, without the closing separator.
 std::wstring FolderOf(const std::wstring& path);
 
+// The last component of `path` as the file system spells it (a path given in another case still
+// names the file on disk); the given component when the file cannot be found.
+std::wstring FileNameOnDisk(const std::wstring& path);
+
 // The length of the match of `what` at `at` in `text`, compared without case; 0 when none.
 size_t MatchAt(const std::wstring& text, size_t at, const std::wstring& what);
 

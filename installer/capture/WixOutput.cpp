@@ -1,24 +1,31 @@
 #include "WixOutput.h"
 
-#include <cstdio>
-
 #include "InstallPaths.h"
+#include "NameBasedGuid.h"
+#include "XmlText.h"
 
 namespace {
 
-// Fixed, so that every build's package carries the same component; the per-user form writes
-// other keys and so is another component. The x64 DLL (captured by the x64 capture, since a
-// capture runs in its DLL's bitness) is a file of its own in another folder, and its entries go
-// to the 64-bit view: its own components, marked 64-bit.
-const bool kCapturing64Bit = sizeof(void*) == 8;
-const wchar_t* const kMachineComponentGuid =
-    kCapturing64Bit ? L"{6A1D4E32-85C3-4B7E-9F02-3C8D71A5B640}" : L"{6A1D4E30-85C3-4B7E-9F02-3C8D71A5B640}";
-const wchar_t* const kUserComponentGuid =
-    kCapturing64Bit ? L"{6A1D4E33-85C3-4B7E-9F02-3C8D71A5B640}" : L"{6A1D4E31-85C3-4B7E-9F02-3C8D71A5B640}";
-// The entries both views share: one component for both packages, alike in both (not 64-bit, since
-// a shared key is the same from either view).
-const wchar_t kMachineSharedGuid[] = L"{6A1D4E34-85C3-4B7E-9F02-3C8D71A5B640}";
-const wchar_t kUserSharedGuid[] = L"{6A1D4E35-85C3-4B7E-9F02-3C8D71A5B640}";
+// The namespace of the capture's component GUIDs.
+const GUID kComponentNamespace = {0x6A1D4E40, 0x85C3, 0x4B7E, {0x9F, 0x02, 0x3C, 0x8D, 0x71, 0xA5, 0xB6, 0x40}};
+
+std::wstring Folded(std::wstring text, bool upper) {
+  if (!text.empty()) {
+    upper ? CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()))
+          : CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+  }
+  return text;
+}
+
+// The parts' names: a name that changes for any of the inputs gives another GUID.
+bool ComponentGuid(const WixComponentSource& source, const wchar_t* part, std::wstring* guid) {
+  std::wstring scope = source.scope == ClassesScope::kUser ? L"user" : L"machine";
+  std::wstring name = Folded(source.fileName, false) + L"|" + scope + L"|" + part;
+  if (std::wstring(part) != L"shared") {
+    name = Folded(source.upgradeCode, true) + L"|" + name + L"|" + (source.win64 ? L"x64" : L"x86");
+  }
+  return NameBasedGuid(kComponentNamespace, Utf8(name), guid);
+}
 
 // The classes roots of the two scopes, as the captured paths begin.
 const wchar_t* const kClassesRoots[] = {L"HKEY_CLASSES_ROOT\\", L"HKEY_CURRENT_USER\\Software\\Classes\\"};
@@ -52,23 +59,10 @@ const RootName kRoots[] = {{L"HKEY_CLASSES_ROOT\\", L"HKCR"},
                            {L"HKEY_CURRENT_USER\\", L"HKCU"},
                            {L"HKEY_USERS\\", L"HKU"}};
 
-std::wstring XmlEscaped(const std::wstring& text) {
-  std::wstring escaped;
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'&': escaped += L"&amp;"; break;
-      case L'<': escaped += L"&lt;"; break;
-      case L'>': escaped += L"&gt;"; break;
-      case L'"': escaped += L"&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
 // The installer's formatted text: [#id] and [INSTALLDIR] for the DLL and its folder (the
-// property ends with a separator, which takes the place of the folder's own), brackets of the
-// literal text as [\[] and [\]].
+// property ends with a separator, which takes the place of the folder's own), brackets and braces
+// of the literal text as [\[], [\]], [\{] and [\}] (the installer takes {...} around a
+// property for a group that vanishes with it).
 class Formatter {
  public:
   Formatter(const std::wstring& dllPath, const std::wstring& fileId)
@@ -84,7 +78,7 @@ class Formatter {
                  folderLength && (at + folderLength == text.size() || text[at + folderLength] == L'\\')) {
         formatted += L"[INSTALLDIR]";
         at += folderLength + (at + folderLength < text.size() ? 1 : 0);
-      } else if (text[at] == L'[' || text[at] == L']') {
+      } else if (text[at] == L'[' || text[at] == L']' || text[at] == L'{' || text[at] == L'}') {
         formatted += std::wstring(L"[\\") + text[at++] + L"]";
       } else {
         formatted += text[at++];
@@ -96,11 +90,6 @@ class Formatter {
  private:
   std::wstring dllPath_, folder_, fileId_;
 };
-
-std::wstring FileName(const std::wstring& path) {
-  size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
 
 // An identifier of the installer's tables: letters, digits, underscores and periods.
 std::wstring Identifier(const std::wstring& name) {
@@ -123,54 +112,49 @@ bool SplitRoot(const std::wstring& path, std::wstring* root, std::wstring* key) 
   return false;
 }
 
-std::wstring Hex(const std::vector<BYTE>& data) {
-  std::wstring hex;
-  for (BYTE b : data) {
-    wchar_t digits[4];
-    std::swprintf(digits, 4, L"%02x", b);
-    hex += digits;
-  }
-  return hex;
-}
-
 // One <RegistryValue> line; false for a type with no WiX form.
 bool ValueElement(const CapturedValue& value, const Formatter& format, std::wstring* element) {
   std::wstring name = value.name.empty() ? L"" : L" Name=\"" + XmlEscaped(format(value.name)) + L"\"";
   std::wstring text;
-  if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && ValueText(value, &text)) {
-    const wchar_t* type = value.type == REG_SZ ? L"string" : L"expandable";
-    *element = L"<RegistryValue" + name + L" Type=\"" + type + L"\" Value=\"" + XmlEscaped(format(text)) + L"\" />";
+  if (value.type == REG_SZ && ValueText(value, &text)) {
+    *element = L"<RegistryValue" + name + L" Type=\"string\" Value=\"" + XmlEscaped(format(text)) + L"\" />";
   } else if (value.type == REG_DWORD && value.data.size() == 4) {
     long number = static_cast<long>(value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
                                     static_cast<DWORD>(value.data[3]) << 24);
     *element = L"<RegistryValue" + name + L" Type=\"integer\" Value=\"" + std::to_wstring(number) + L"\" />";
-  } else if (value.type == REG_BINARY) {
-    *element = L"<RegistryValue" + name + L" Type=\"binary\" Value=\"" + Hex(value.data) + L"\" />";
-  } else if (value.type == REG_MULTI_SZ && value.data.size() % 2 == 0) {
-    *element = L"<RegistryValue" + name + L" Type=\"multiString\">";
-    const wchar_t* strings = reinterpret_cast<const wchar_t*>(value.data.data());
-    size_t units = value.data.size() / 2;
-    for (size_t at = 0; at < units && strings[at];) {
-      std::wstring part(strings + at);
-      *element += L"<MultiStringValue>" + XmlEscaped(format(part)) + L"</MultiStringValue>";
-      at += part.size() + 1;
-    }
-    *element += L"</RegistryValue>";
   } else {
     return false;
   }
   return true;
 }
 
+// The types that WiX has a form for but wixl does not build as that type: a multi-string stops
+// it, and it writes an expandable or a binary value as a plain text, so the package would install
+// a REG_SZ in its place.
+const wchar_t* WixlCannotBuild(DWORD type) {
+  switch (type) {
+    case REG_MULTI_SZ: return L"a multi-string (REG_MULTI_SZ), which wixl cannot build";
+    case REG_EXPAND_SZ: return L"an expandable string (REG_EXPAND_SZ), which wixl would install as a plain string";
+    case REG_BINARY: return L"binary (REG_BINARY), which wixl would install as a string of hex digits";
+    default: return nullptr;
+  }
+}
+
+// Makes the first value of `entries` the key path of their component: the attribute goes last in
+// the value's start tag.
+void MarkFirstValueAsKeyPath(std::wstring* entries) {
+  size_t tagEnd = entries->find(L'>', entries->find(L"<RegistryValue"));
+  if ((*entries)[tagEnd - 1] == L'/') tagEnd -= 2;
+  entries->insert(tagEnd, L" KeyPath=\"yes\"");
+}
+
 }  // namespace
 
-bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesScope scope, std::string* bytes,
-               std::wstring* error) {
-  std::wstring fileName = FileName(dllPath);
-  std::wstring fileId = Identifier(fileName);
-  Formatter format(dllPath, fileId);
+bool WixOutput(const CapturedTree& tree, const WixComponentSource& source, std::string* bytes, std::wstring* error) {
+  std::wstring fileId = Identifier(source.fileName);
+  Formatter format(source.dllPath, fileId);
   std::wstring xml = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  xml += L"<!-- The registration of " + XmlEscaped(fileName) + L" as its DllRegisterServer writes it, captured by "
+  xml += L"<!-- The registration of " + XmlEscaped(source.fileName) + L" as its DllRegisterServer writes it, captured by "
          L"ZAVRegCapture.exe. -->\n";
   xml += L"<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n  <Fragment>\n";
   std::wstring viewEntries, sharedEntries;
@@ -192,6 +176,11 @@ bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesSco
     entries += L"        <RegistryKey " + attributes + L">\n";
     for (const CapturedValue& value : key.values) {
       std::wstring element;
+      if (const wchar_t* kind = WixlCannotBuild(value.type)) {
+        *error = L"the value \"" + value.name + L"\" of " + key.path + L" is " + kind +
+                 L": use --format reg5 or reg4, which carry it";
+        return false;
+      }
       if (!ValueElement(value, format, &element)) {
         *error = L"the value \"" + value.name + L"\" of " + key.path + L" has type " + std::to_wstring(value.type) +
                  L", which has no WiX form";
@@ -201,34 +190,42 @@ bool WixOutput(const CapturedTree& tree, const std::wstring& dllPath, ClassesSco
     }
     entries += L"        </RegistryKey>\n";
   }
-  bool user = scope == ClassesScope::kUser;
-  std::wstring sharedId = fileId + L".shared";
+  std::wstring fileGuid, classesGuid, sharedGuid;
+  if (!ComponentGuid(source, L"file", &fileGuid) || !ComponentGuid(source, L"classes", &classesGuid) ||
+      !ComponentGuid(source, L"shared", &sharedGuid)) {
+    *error = L"cannot make the component GUIDs: the platform's SHA-1 is not available";
+    return false;
+  }
+  // Per user, the file cannot be the key path of HKCU entries (a per-user package needs a
+  // registry value of HKCU there): they go into a component of their own.
+  bool user = source.scope == ClassesScope::kUser;
+  std::wstring win64 = source.win64 ? L" Win64=\"yes\"" : L"";
+  std::wstring classesId = fileId + L".classes", sharedId = fileId + L".shared";
   xml += L"    <DirectoryRef Id=\"INSTALLDIR\">\n";
-  xml += L"      <Component Id=\"" + fileId + L"\" Guid=\"" + (user ? kUserComponentGuid : kMachineComponentGuid) + L"\"" +
-         (kCapturing64Bit ? L" Win64=\"yes\"" : L"") + L">\n";
-  xml += L"        <File Id=\"" + fileId + L"\" Name=\"" + XmlEscaped(fileName) + L"\" Source=\"" +
-         XmlEscaped(fileName) + L"\" KeyPath=\"yes\" />\n";
-  xml += viewEntries;
+  xml += L"      <Component Id=\"" + fileId + L"\" Guid=\"" + fileGuid + L"\"" + win64 + L">\n";
+  xml += L"        <File Id=\"" + fileId + L"\" Name=\"" + XmlEscaped(source.fileName) + L"\" Source=\"" +
+         XmlEscaped(source.fileName) + L"\" KeyPath=\"yes\" />\n";
+  if (!user) xml += viewEntries;
   xml += L"      </Component>\n";
+  bool classesComponent = user && !viewEntries.empty();
+  if (classesComponent) {
+    MarkFirstValueAsKeyPath(&viewEntries);
+    xml += L"      <Component Id=\"" + classesId + L"\" Guid=\"" + classesGuid + L"\"" + win64 + L">\n";
+    xml += viewEntries;
+    xml += L"      </Component>\n";
+  }
   if (!sharedEntries.empty()) {
-    // Its key path is its first value, the same in both packages: the attribute goes last in the
-    // value's start tag.
-    size_t tagEnd = sharedEntries.find(L'>', sharedEntries.find(L"<RegistryValue"));
-    if (sharedEntries[tagEnd - 1] == L'/') tagEnd -= 2;
-    sharedEntries.insert(tagEnd, L" KeyPath=\"yes\"");
-    xml += L"      <Component Id=\"" + sharedId + L"\" Guid=\"" + (user ? kUserSharedGuid : kMachineSharedGuid) + L"\"" +
-           (kCapturing64Bit ? L" Win64=\"yes\"" : L"") + L">\n";
+    // Its key path is its first value, the same in both packages.
+    MarkFirstValueAsKeyPath(&sharedEntries);
+    xml += L"      <Component Id=\"" + sharedId + L"\" Guid=\"" + sharedGuid + L"\"" + win64 + L">\n";
     xml += sharedEntries;
     xml += L"      </Component>\n";
   }
   xml += L"    </DirectoryRef>\n";
   xml += L"    <ComponentGroup Id=\"" + fileId + L"\">\n      <ComponentRef Id=\"" + fileId + L"\" />\n";
+  if (classesComponent) xml += L"      <ComponentRef Id=\"" + classesId + L"\" />\n";
   if (!sharedEntries.empty()) xml += L"      <ComponentRef Id=\"" + sharedId + L"\" />\n";
   xml += L"    </ComponentGroup>\n  </Fragment>\n</Wix>\n";
-
-  bytes->clear();
-  int size = WideCharToMultiByte(CP_UTF8, 0, xml.data(), static_cast<int>(xml.size()), nullptr, 0, nullptr, nullptr);
-  bytes->resize(size);
-  WideCharToMultiByte(CP_UTF8, 0, xml.data(), static_cast<int>(xml.size()), &(*bytes)[0], size, nullptr, nullptr);
+  *bytes = Utf8(xml);
   return true;
 }

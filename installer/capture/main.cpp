@@ -1,57 +1,55 @@
 // ZAVRegCapture.exe: the registry entries a COM DLL's DllRegisterServer writes, captured without
-// touching the real registry and written as a registry editor file or a WiX fragment.
-//   ZAVRegCapture.exe [--format reg5|reg4|wix] [--scope machine|user] [--install-dir DIR] PATH\ZAVAbout.dll
+// touching the real registry and written as a registry editor file, a WiX fragment or an
+// assembly manifest.
+//   ZAVRegCapture.exe [--format reg5|reg4|wix|manifest] [--scope machine|user] [--install-dir DIR]
+//                     [--upgrade-code {GUID}] PATH\ZAVAbout.dll
 // Exit code 0 with the file on standard output; 2 for a usage, load or output error; 3 when the
 // registration failed, crashed, ended the process, registered nothing or wrote where no installer
-// writes. Each error is one line on standard error.
+// writes. Each error is one line on standard error: to a console as its text, to a pipe or a file
+// in UTF-8.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
 #include "Capture.h"
+#include "FileVersion.h"
 #include "ImageBitness.h"
 #include "InstallPaths.h"
+#include "ManifestOutput.h"
+#include "Options.h"
 #include "ReadBack.h"
 #include "RegistrationChild.h"
 #include "RegFileText.h"
 #include "WixOutput.h"
+#include "XmlText.h"
 
 namespace {
 
 constexpr int kUsageOrLoadError = 2;
 constexpr int kRegistrationFailed = 3;
 
-const char kUsage[] =
-    "usage: ZAVRegCapture.exe [--format reg5|reg4|wix] [--scope machine|user] [--install-dir DIR] "
-    "PATH\\ZAVAbout.dll";
-
-enum class Format { kReg5, kReg4, kWix };
-
-struct Options {
-  Format format = Format::kReg5;
-  ClassesScope scope = ClassesScope::kMachine;
-  std::wstring installDir;
-  std::wstring dllPath;
-};
-
-// Text for standard error, in the console's code page where there is one.
-std::string Narrow(const std::wstring& text) {
-  UINT page = GetConsoleOutputCP();
-  if (!page) page = CP_ACP;
-  int size = WideCharToMultiByte(page, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(size > 0 ? size - 1 : 0, '\0');
-  if (size > 1) WideCharToMultiByte(page, 0, text.c_str(), -1, &narrow[0], size, nullptr, nullptr);
-  return narrow;
+// One line on standard error. A console takes the text itself; a pipe or a file gets UTF-8, which
+// holds every character of a path (a code page would fold those it lacks into look-alikes).
+void WriteError(const std::wstring& line) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0, written = 0;
+  if (GetConsoleMode(error, &mode)) {
+    WriteConsoleW(error, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return;
+  }
+  std::string bytes = Utf8(line);
+  WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 int Fail(int exitCode, const std::wstring& message) {
-  std::fprintf(stderr, "ZAVRegCapture: %s\n", Narrow(message).c_str());
+  WriteError(L"ZAVRegCapture: " + message + L"\r\n");
   return exitCode;
 }
 
 int UsageError(const std::wstring& problem) {
-  std::fprintf(stderr, "ZAVRegCapture: %s; %s\n", Narrow(problem).c_str(), kUsage);
+  std::string usage = kUsage;  // ASCII
+  WriteError(L"ZAVRegCapture: " + problem + L"; " + std::wstring(usage.begin(), usage.end()) + L"\r\n");
   return kUsageOrLoadError;
 }
 
@@ -80,55 +78,6 @@ std::wstring ExitCodeText(DWORD code) {
   wchar_t text[16];
   std::swprintf(text, 16, code < 0x10000 ? L"%lu" : L"0x%08lX", static_cast<unsigned long>(code));
   return text;
-}
-
-bool TakeValue(int argc, wchar_t** argv, int* at, std::wstring* value) {
-  if (*at + 1 >= argc) return false;
-  *value = argv[++*at];
-  return true;
-}
-
-// Returns 0 when the options are sound, else the exit code after the message.
-int ParseOptions(int argc, wchar_t** argv, Options* options) {
-  for (int at = 1; at < argc; ++at) {
-    std::wstring argument = argv[at], value;
-    if (argument == L"--format") {
-      if (!TakeValue(argc, argv, &at, &value)) return UsageError(L"--format needs a value");
-      if (value == L"reg5") {
-        options->format = Format::kReg5;
-      } else if (value == L"reg4") {
-        options->format = Format::kReg4;
-      } else if (value == L"wix") {
-        options->format = Format::kWix;
-      } else {
-        return UsageError(L"unknown format \"" + value + L"\"");
-      }
-    } else if (argument == L"--scope") {
-      if (!TakeValue(argc, argv, &at, &value)) return UsageError(L"--scope needs a value");
-      if (value == L"machine") {
-        options->scope = ClassesScope::kMachine;
-      } else if (value == L"user") {
-        options->scope = ClassesScope::kUser;
-      } else {
-        return UsageError(L"unknown scope \"" + value + L"\"");
-      }
-    } else if (argument == L"--install-dir") {
-      if (!TakeValue(argc, argv, &at, &options->installDir) || options->installDir.empty()) {
-        return UsageError(L"--install-dir needs a folder");
-      }
-    } else if (argument.size() > 1 && argument[0] == L'-') {
-      return UsageError(L"unknown option " + argument);
-    } else if (!options->dllPath.empty()) {
-      return UsageError(L"more than one DLL given");
-    } else {
-      options->dllPath = argument;
-    }
-  }
-  if (options->dllPath.empty()) return UsageError(L"no DLL given");
-  if (options->format == Format::kWix && !options->installDir.empty()) {
-    return UsageError(L"--install-dir is for the .reg formats; a WiX fragment names the folder [INSTALLDIR]");
-  }
-  return 0;
 }
 
 int LoadFailed(const CaptureResult& capture) {
@@ -209,12 +158,13 @@ bool WriteOut(const std::string& bytes) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wstring(argv[1]) == kRegistrationChildArgument) return RegistrationChildMain(argc, argv);
-  Options options;
+  CaptureOptions options;
   if (argc == 2 && (std::wstring(argv[1]) == L"--help" || std::wstring(argv[1]) == L"/?")) {
     std::printf("%s\n", kUsage);
     return 0;
   }
-  if (int exitCode = ParseOptions(argc, argv, &options)) return exitCode;
+  std::wstring problem;
+  if (!ParseOptions(argc, argv, &options, &problem)) return UsageError(problem);
 
   CaptureResult capture = CaptureRegistration(options.dllPath);
   if (capture.failedStep != CaptureStep::kDone) return CaptureFailed(capture);
@@ -224,10 +174,22 @@ int wmain(int argc, wchar_t** argv) {
   std::string bytes;
   std::wstring error;
   bool written = false;
+  std::wstring fileName = FileNameOnDisk(capture.dllPath);
   switch (options.format) {
-    case Format::kReg5: written = Reg5Output(tree, &bytes, &error); break;
-    case Format::kReg4: written = Reg4Output(tree, &bytes, &error); break;
-    case Format::kWix: written = WixOutput(tree, capture.dllPath, options.scope, &bytes, &error); break;
+    case OutputFormat::kReg5: written = Reg5Output(tree, &bytes, &error); break;
+    case OutputFormat::kReg4: written = Reg4Output(tree, &bytes, &error); break;
+    case OutputFormat::kWix:
+      written = WixOutput(tree, {capture.dllPath, fileName, options.upgradeCode, options.scope, kOwnBitness == 64},
+                          &bytes, &error);
+      break;
+    case OutputFormat::kManifest: {
+      std::wstring version;
+      if (!FileVersion(capture.dllPath, &version)) {
+        return Fail(kUsageOrLoadError, capture.dllPath + L" has no version block, and an assembly manifest needs its version");
+      }
+      written = ManifestOutput(tree, {capture.dllPath, fileName, version, kOwnBitness == 64}, &bytes, &error);
+      break;
+    }
   }
   if (!written) return Fail(kUsageOrLoadError, error);
   if (!WriteOut(bytes)) return Fail(kUsageOrLoadError, L"cannot write the output: " + Described(L"Win32 error", GetLastError(), false));

@@ -1,14 +1,14 @@
 # ZAVRegCapture.exe under Wine, in clean prefixes: its reg5 file of a DLL in a scratch folder,
 # imported, gives the HKCR that regsvr32 gives for the same path, and a script client then creates
-# the class; the reg4 and wix outputs hold the same entries; a per-user file lands in
-# HKCU\Software\Classes only; every error ends with its exit code and message; and no capture
-# changes the real HKCR, HKLM or HKCU.
+# the class; so does its reg4 file; the fixture's reg5 file is the registry editor's, byte for
+# byte; a per-user file lands in HKCU\Software\Classes only; every error ends with its exit code
+# and message; and no capture changes the real HKCR, HKLM or HKCU. (What each format writes for
+# given entries, and that the formats agree, the capture_writer_tests check.)
 #   -DPREFIXES=<clean prefixes> -DCAPTURE=<exe> -DDLL=<ZAVAbout.dll> -DFIXTURE=<CaptureFixture.dll>
 #   -DNO_ENTRY_POINT=<a DLL without DllRegisterServer> -DSCRIPT=<windows path of .vbs> -DWORK=<dir>
 #   [-DOTHER_DLL=<windows path of the ZAVAbout.dll of the other bitness>]
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/CleanPrefixes.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/CaptureEntries.cmake)
 set(clsid "{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}")
 
 file(REMOVE_RECURSE ${WORK})
@@ -20,6 +20,7 @@ windows_path(${WORK}/scratch/ZAVAbout.dll dll)
 windows_path(${WORK}/scratch/CaptureFixture.dll fixture)
 windows_path(${CAPTURE} capture)
 clone_prefix(imported)
+clone_prefix(imported4)
 clone_prefix(registered)
 clone_prefix(per_user)
 
@@ -45,21 +46,21 @@ function(capture name)
 endfunction()
 capture(zavabout.reg ${dll})
 capture(zavabout4.reg --format reg4 ${dll})
-capture(zavabout.wxs --format wix ${dll})
 capture(user.reg --format reg5 --scope user ${dll})
 capture(fixture.reg ${fixture})
-capture(fixture4.reg --format reg4 ${fixture})
-capture(fixture.wxs --format wix ${fixture})
 
-# exit code | message pattern | environment | arguments, separated by commas
+# exit code | message pattern | environment | arguments, separated by commas. An error line to a
+# pipe is UTF-8: a letter that no code page of the machine holds arrives as it was given.
 set(error_cases
   "2|^ZAVRegCapture: no DLL given. usage: ZAVRegCapture.exe|-|-"
   "2|^ZAVRegCapture: unknown format \"xml\". usage:|-|--format,xml,${dll}"
   "2|--install-dir is for the .reg formats|-|--format,wix,--install-dir,C:\\x,${dll}"
   "2|^ZAVRegCapture: cannot load .*Missing.dll: Win32 error 126|-|Z:${WORK}/scratch/Missing.dll"
+  "2|^ZAVRegCapture: cannot load C:.Büro.łódź€.dll: Win32 error 126|-|C:/Büro/łódź€.dll"
   "2|^ZAVRegCapture: cannot load .*NotADll.dll: Win32 error [0-9]+|-|Z:${WORK}/scratch/NotADll.dll"
   "2|^ZAVRegCapture: .*has no export DllRegisterServer: Win32 error 127|-|${NO_ENTRY_POINT}"
-  "3|^ZAVRegCapture: DllRegisterServer of .*CaptureFixture.dll failed: HRESULT 0x80040201|ZAV_FIXTURE_FAIL=1|${fixture}")
+  "3|^ZAVRegCapture: DllRegisterServer of .*CaptureFixture.dll failed: HRESULT 0x80040201|ZAV_FIXTURE_FAIL=1|${fixture}"
+  "2|^ZAVRegCapture: the value .Bytes. of HKEY_CLASSES_ROOT.ZAVCaptureFixture.Values is binary .REG_BINARY., which wixl would install as a string of hex digits: use --format reg5 or reg4, which carry it$|-|--format,wix,--upgrade-code,{6A1D4E3F-85C3-4B7E-9F02-3C8D71A5B640},${fixture}")
 # A DLL of the other bitness: its own build's capture is named.
 if(OTHER_DLL)
   list(APPEND error_cases
@@ -104,6 +105,10 @@ string(JOIN "\r\n" expected
   "Windows Registry Editor Version 5.00" ""
   "[HKEY_CLASSES_ROOT\\ZAVCaptureFixture]" ""
   "[HKEY_CLASSES_ROOT\\ZAVCaptureFixture\\Empty]" ""
+  "[HKEY_CLASSES_ROOT\\ZAVCaptureFixture\\Formatted]"
+  "\"Braces\"=\"{6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640} a {b} c {{d}} } e {\""
+  "\"Tab\"=\"a\tb\""
+  "\"{Name}\"=\"x\"" ""
   "[HKEY_CLASSES_ROOT\\ZAVCaptureFixture\\Values]"
   "@=\"a \\\"quoted\\\" C:\\\\folder\\\\ [bracketed] & <tagged> text\""
   "\"Bytes\"=hex:00,07,0e,15,1c,23,2a,31,38,3f,46,4d,54,5b,62,69,70,77,7e,85,8c,93,\\"
@@ -133,38 +138,29 @@ if(NOT captured_part STREQUAL exported)
   fail("reg export of the imported fixture differs from the capture: compare ${WORK}/fixture-exported.reg and fixture.reg")
 endif()
 
-foreach(name zavabout fixture)
-  reg_entries(${WORK}/${name}.reg UTF-16LE reg5)
-  reg_entries(${WORK}/${name}4.reg ANSI reg4)
-  expect_same_entries("${name}4.reg against ${name}.reg" "${reg5}" "${reg4}")
-  string(REPLACE "CaptureFixture.dll" "ZAVAbout.dll" wix_dll "${dll}")
-  wix_entries(${WORK}/${name}.wxs "${wix_dll}" wix)
-  expect_same_entries("${name}.wxs against ${name}.reg" "${reg5}" "${wix}")
-  list(LENGTH reg5 count)
-  message(STATUS "${name}: reg5, reg4 and wix hold the same ${count} entries")
-endforeach()
-
-# The capture imported gives what regsvr32 writes for the DLL at the same path.
-in_prefix(${imported} COMMAND reg import ${WORK}/zavabout.reg)
-export_key(${imported} HKCR ${WORK}/imported-HKCR.reg)
+# The capture imported, in either version of the file, gives what regsvr32 writes for the DLL at
+# the same path.
 in_prefix(${registered} COMMAND regsvr32 /s ${dll})
 export_key(${registered} HKCR ${WORK}/registered-HKCR.reg)
-expect_same_registration("HKCR after reg import of the capture and after regsvr32" ${WORK}/imported-HKCR.reg
-                 ${WORK}/registered-HKCR.reg)
+foreach(import "imported|zavabout.reg" "imported4|zavabout4.reg")
+  string(REPLACE "|" ";" fields "${import}")
+  list(GET fields 0 prefix)
+  list(GET fields 1 file)
+  in_prefix(${${prefix}} COMMAND reg import ${WORK}/${file})
+  export_key(${${prefix}} HKCR ${WORK}/${prefix}-HKCR.reg)
+  expect_same_registration("HKCR after reg import of ${file} and after regsvr32" ${WORK}/${prefix}-HKCR.reg
+                           ${WORK}/registered-HKCR.reg)
+endforeach()
 in_prefix(${imported} COMMAND cscript //nologo ${SCRIPT})
 if(NOT wine_output MATCHES "^IZAVExtension")
   fail("the script client of the imported capture printed: ${wine_output}")
 endif()
 message(STATUS "imported capture = regsvr32's HKCR; script client: ${wine_output}")
 
-# Per user: the same entries under HKCU\Software\Classes, imported there alone. Windows shows them
-# in HKCR, merged with the machine's classes; Wine 8 does not merge (HKCR is the machine's
-# Software\Classes alone, and a client there does not find the class), so on Wine that one check
-# only reports what the platform does.
-reg_entries(${WORK}/zavabout.reg UTF-16LE machine_entries)
-reg_entries(${WORK}/user.reg UTF-16LE user_entries)
-string(REPLACE "HKEY_CURRENT_USER\\Software\\Classes\\" "HKEY_CLASSES_ROOT\\" user_as_machine "${user_entries}")
-expect_same_entries("user.reg against zavabout.reg" "${machine_entries}" "${user_as_machine}")
+# Per user: the entries under HKCU\Software\Classes (the machine's, as the units check), imported
+# there alone. Windows shows them in HKCR, merged with the machine's classes; Wine 8 does not
+# merge (HKCR is the machine's Software\Classes alone, and a client there does not find the
+# class), so on Wine that one check only reports what the platform does.
 in_prefix(${per_user} COMMAND reg import ${WORK}/user.reg)
 in_prefix(${per_user} EXPECT 1 COMMAND reg query "HKLM\\Software\\Classes\\CLSID\\${clsid}")
 in_prefix(${per_user} COMMAND reg query "HKCU\\Software\\Classes\\CLSID\\${clsid}\\InprocServer32")

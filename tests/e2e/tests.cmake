@@ -60,7 +60,7 @@ if(WIN32)
   string(REPLACE "/" "\\" zav_vbs "${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME regsvr32_round_trip
            COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run.sh -DDLL=Z:${zav_dll}
-                   -DCLIENT=$<TARGET_FILE:CreateThroughRegistry> -DSCRIPT=Z:${zav_vbs}
+                   -DCLIENT=$<TARGET_FILE:RegistrationFreeClient> -DSCRIPT=Z:${zav_vbs}
                    -DLEAN_CLIENT=$<TARGET_FILE:LeanClient> -DOBJDUMP=${ZAV_OBJDUMP}
                    -DTYPELIB_PLATFORM=$<IF:$<STREQUAL:${ZAV_TYPELIB_PLATFORM},--win64>,win64,win32>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regsvr32_round_trip
@@ -95,6 +95,11 @@ if(WIN32)
   add_library(CaptureFixture SHARED e2e/CaptureFixture.c)
   set_target_properties(CaptureFixture PROPERTIES PREFIX "" OUTPUT_NAME CaptureFixture)
   target_link_options(CaptureFixture PRIVATE -Wl,--kill-at)
+  # The same without the types a package made with wixl cannot carry, for the install by msiexec.
+  add_library(CaptureFixturePackaged SHARED e2e/CaptureFixture.c)
+  set_target_properties(CaptureFixturePackaged PROPERTIES PREFIX "" OUTPUT_NAME CaptureFixturePackaged)
+  target_compile_definitions(CaptureFixturePackaged PRIVATE ZAV_FIXTURE_PACKAGED)
+  target_link_options(CaptureFixturePackaged PRIVATE -Wl,--kill-at)
   set(zav_prefixes ${CMAKE_CURRENT_BINARY_DIR}/clean_prefixes)
   string(REPLACE "/" "\\" zav_vbs "Z:${CMAKE_CURRENT_LIST_DIR}/CreateByProgId.vbs")
   add_test(NAME clean_prefix_template
@@ -137,8 +142,30 @@ if(WIN32)
                    -DMISBEHAVING=$<TARGET_FILE:CaptureMisbehaving> -DFIXTURE=$<TARGET_FILE:CaptureFixture>
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_capture_misbehaving
                    -P ${CMAKE_CURRENT_LIST_DIR}/CaptureMisbehaving.cmake)
-  set_tests_properties(registration_capture msi_round_trip msi_upgrade registration_capture_misbehaving PROPERTIES
+  set(zav_arch -DARCH=$<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>)
+  add_test(NAME msi_two_packages
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} ${zav_arch} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll
+                   -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe
+                   -DSCRIPT=${zav_vbs} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_two_packages
+                   -P ${CMAKE_CURRENT_LIST_DIR}/MsiTwoPackages.cmake)
+  add_test(NAME msi_formatted_values
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} ${zav_arch}
+                   -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe -DFIXTURE=$<TARGET_FILE:CaptureFixturePackaged>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/msi_formatted_values
+                   -P ${CMAKE_CURRENT_LIST_DIR}/MsiFormattedValues.cmake)
+  add_executable(RegistrationFreeClient e2e/RegistrationFreeClient.cpp)
+  target_link_libraries(RegistrationFreeClient PRIVATE ole32 oleaut32 uuid)
+  add_test(NAME registration_free
+           COMMAND ${CMAKE_COMMAND} -DPREFIXES=${zav_prefixes} ${zav_wine} -DCAPTURE=${ZAV_PRODUCT_DIR}/ZAVRegCapture.exe
+                   -DDLL=${ZAV_PRODUCT_DIR}/ZAVAbout.dll -DABOUTPANEL=${ZAV_PRODUCT_DIR}/AboutPanel.dll
+                   -DHOST=${ZAV_PRODUCT_DIR}/KeldrunHost.exe -DCLIENT=$<TARGET_FILE:RegistrationFreeClient>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/registration_free -P ${CMAKE_CURRENT_LIST_DIR}/RegistrationFree.cmake)
+  set_tests_properties(registration_capture msi_round_trip msi_upgrade registration_capture_misbehaving msi_two_packages
+                       msi_formatted_values registration_free PROPERTIES
                        FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
+  # The error of a path with letters outside the code pages: Wine takes the arguments through the locale.
+  set_tests_properties(registration_capture PROPERTIES ENVIRONMENT "LC_ALL=C.utf8")
 endif()
 
 # The x86 DLL as the 32-bit library of a 64-bit Windows: registered by the 64-bit regsvr32 into the
