@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the release in build/release/: for each build (x86/, x64/) the signed ZAVAbout.dll, the
 # signed stand-alone capture program ZAVRegCapture.exe, the captured registration as a .reg file
-# for the product's install folder and as the WiX fragment that the package holds; beside them the
+# for the product's install folder, as the WiX fragment that the package holds and as the assembly
+# manifest for registration-free use (ZAVAbout.manifest); beside them the
 # two signed packages ZAVAbout.msi and ZAVAbout-x64.msi, and SHA256SUMS over all of it. Every
 # signed file is verified after signing. Installs what is missing first.
 # The certificate: ZAV_SIGN_PFX and ZAV_SIGN_PASS_FILE, else a test authority (tools/sign.sh);
@@ -60,12 +61,12 @@ for row in "x86|win|mingw-i686-win32|C:\\Program Files (x86)\\Varnholt\\Keldrun"
     . tools/wine-env.sh "$parts"
     "$ZAV_WINE" "$release/$arch/ZAVRegCapture.exe" --install-dir "$install_dir" \
       "$(winepath -w "$release/$arch/ZAVAbout.dll")" > "$release/$arch/ZAVAbout.reg"
+    echo "== $arch: the assembly manifest for registration-free use"
+    "$ZAV_WINE" "$release/$arch/ZAVRegCapture.exe" --format manifest \
+      "$(winepath -w "$release/$arch/ZAVAbout.dll")" > "$release/$arch/ZAVAbout.manifest"
   )
   tools/wine-prefix.sh "$parts" --stop
   started=()
-
-  # The assembly manifest of each build (registration-free use) goes here once the capture writes
-  # it: ZAVRegCapture.exe --format manifest, into $release/$arch/, like the .reg file above.
 done
 
 echo "== verify every signed file against $cafile"
