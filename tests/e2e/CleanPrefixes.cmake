@@ -79,8 +79,20 @@ function(in_prefix prefix)
   set(wine_rc "${rc}" PARENT_SCOPE)
 endfunction()
 
+# Wine's `reg export` has exited with 1 and no word now and then on a busy machine (an export of
+# HKLM\System while other prefixes ran their tests); it did not happen on an idle one, nor with
+# three scripts adding and deleting keys beneath HKLM\System during fifteen exports. An export
+# that fails so is taken again, and said so; one that fails three times is a failure.
 function(export_key prefix key file)
-  in_prefix(${prefix} COMMAND reg export "${key}" ${file} /y)
+  foreach(attempt 1 2 3)
+    in_prefix(${prefix} EXPECT any COMMAND reg export "${key}" ${file} /y)
+    if(wine_rc EQUAL 0)
+      return()
+    endif()
+    message(STATUS "reg export ${key} in ${prefix} exited with ${wine_rc}; taken again")
+    execute_process(COMMAND sleep 1)
+  endforeach()
+  fail("reg export ${key} in ${prefix} exited with ${wine_rc} three times: ${wine_output} ${wine_error}")
 endfunction()
 
 # The lines of an exported file (blank lines and CR left out, as CMake's list) without the blocks
