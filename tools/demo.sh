@@ -6,7 +6,10 @@
 # its main window appears and Help > About Keldrun... opens the box. Without one it runs on a
 # private Xvfb, opens the box at start, saves a PNG of the box for each page once the component
 # says the page has painted (and one of the whole screen), and prints what the box showed with
-# the texts that do not fit their controls. Exit code 0 only when the box was shown and read whole.
+# the texts that do not fit their controls, at 96, 120 and 144 dpi (ZAV_DEMO_DPIS chooses others).
+# On the module list page it presses Ctrl+C on the list and shows the X clipboard's text as
+# "clipboard:" lines. Exit code 0 only when the box was shown and read whole at each, the copy
+# equals the list's rows and no file name is cut.
 #   bash tools/demo.sh            (ZAV_DEMO_XVFB=1 forces the Xvfb run even with a display)
 #   bash tools/demo.sh x64        the x64 build, from the 64-bit host, in a 64-bit Windows
 #                                 (its own prefix, build/demo64)
@@ -110,41 +113,71 @@ if [ "$mode" = window ]; then
   exit $status
 fi
 
-report=$demo/about-report.txt
-rm -f "$report" "$report".* "$demo"/about-*.png
-report_win=$(winepath -w "$report" 2>/dev/null) || true
-[ -n "$report_win" ] || fail "winepath could not name the report file"
-# The component announces each page once it has painted and holds it until its picture is taken.
-ZAV_ABOUTPANEL_REPORT=$report_win ZAV_ABOUTPANEL_HOLD_MS=120000 "$ZAV_WINE" KeldrunHost.exe /about &
-host=$!
-page=0
-shots=()
-while kill -0 $host 2>/dev/null; do
-  signal=$report.page$page
-  if [ -e "$signal" ]; then
-    read -r _ x y width height < <(tr -d '\r' <"$signal")
-    screen=$demo/about-screen.png
-    [ $page -eq 0 ] || screen=$demo/about-screen.page$page.png
-    import -display "$DISPLAY" -window root "$screen"
-    shot=$demo/about-page$page.png
-    convert "$screen" -crop "${width}x${height}+${x}+${y}" +repage "$shot"
-    [ $page -eq 0 ] || rm -f "$screen"
-    shots+=("$shot")
-    : >"$signal.taken"
-    page=$((page + 1))
+# One run of the box at `dpi` (the prefix's LogPixels, from which Wine scales the dialog font and
+# units): the report, a picture per page, and on the module list page Ctrl+C pressed on the list,
+# whose copy is read back from the X clipboard.
+show_box() {
+  local dpi=$1 report=$demo/about-report-${1}dpi.txt
+  rm -f "$report" "$report".* "$demo"/about-${dpi}dpi-*.png "$demo/clipboard-${dpi}dpi.txt"
+  wineserver -k 2>/dev/null || true
+  "$ZAV_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  local report_win
+  report_win=$(winepath -w "$report" 2>/dev/null) || true
+  [ -n "$report_win" ] || fail "winepath could not name the report file"
+  # The component announces each page once it has painted and holds it until its picture is taken.
+  ZAV_ABOUTPANEL_REPORT=$report_win ZAV_ABOUTPANEL_HOLD_MS=120000 "$ZAV_WINE" KeldrunHost.exe /about &
+  local host=$! page=0 shots=() list_page=
+  while kill -0 $host 2>/dev/null; do
+    local signal=$report.page$page
+    if [ -e "$signal" ]; then
+      read -r _ x y width height < <(tr -d '\r' <"$signal")
+      local screen=$demo/about-${dpi}dpi-screen.png
+      [ $page -eq 0 ] || screen=$demo/about-${dpi}dpi-screen.page$page.png
+      import -display "$DISPLAY" -window root "$screen"
+      local shot=$demo/about-${dpi}dpi-page$page.png
+      convert "$screen" -crop "${width}x${height}+${x}+${y}" +repage "$shot"
+      [ $page -eq 0 ] || rm -f "$screen"
+      shots+=("$shot")
+      # The report is written before the first page is announced: it names the page of the list.
+      [ -n "$list_page" ] || list_page=$(tr -d '\r' <"$report" | awk '/^page [0-9]+ /{p=$2} /^  columns /{print p; exit}')
+      if [ "$page" = "$list_page" ]; then
+        # As a person does it: a click into the list below its rows gives it the keyboard and
+        # selects no row, and Ctrl+C copies every row.
+        xdotool mousemove $((x + width / 2)) $((y + height * 7 / 8)) click 1 sleep 0.3 key ctrl+c
+        sleep 0.5
+        xclip -o -selection clipboard >"$demo/clipboard-${dpi}dpi.txt" 2>/dev/null || true
+      fi
+      : >"$signal.taken"
+      page=$((page + 1))
+    fi
+    sleep 0.1
+  done
+  local status=0
+  wait $host || status=$?
+  echo "== what the About box showed at $dpi dpi"
+  [ -f "$report" ] || fail "the About box could not be read: the component wrote no report (KeldrunHost.exe exit code $status)"
+  tr -d '\r' <"$report" | iconv -f CP1252 -t UTF-8
+  for shot in "${shots[@]}"; do echo "screenshot: $shot"; done
+  [ ${#shots[@]} -gt 0 ] && echo "screenshot: $demo/about-${dpi}dpi-screen.png (the whole screen, the host behind the box)"
+  if [ -f "$demo/clipboard-${dpi}dpi.txt" ]; then
+    iconv -f UTF-8 -t UTF-8 "$demo/clipboard-${dpi}dpi.txt" | sed 's/^/clipboard: /'
   fi
-  sleep 0.1
-done
-status=0
-wait $host || status=$?
-echo "== what the About box showed"
-[ -f "$report" ] || fail "the About box could not be read: the component wrote no report (KeldrunHost.exe exit code $status)"
-tr -d '\r' <"$report" | iconv -f CP1252 -t UTF-8
-for shot in "${shots[@]}"; do echo "screenshot: $shot"; done
-[ ${#shots[@]} -gt 0 ] && echo "screenshot: $demo/about-screen.png (the whole screen, the host behind the box)"
-[ $status -eq 0 ] || fail "KeldrunHost.exe ended with exit code $status"
-grep -q '^sheet ' "$report" && fail "the About box was not shown whole: $(grep '^sheet ' "$report" | tr -d '\r')"
-pages=$(sed -n 's/^pages \([0-9]*\).*/\1/p' "$report")
-[ -n "$pages" ] && [ "$pages" -gt 0 ] || fail "the report names no pages"
-[ ${#shots[@]} -eq "$pages" ] || fail "${#shots[@]} of $pages pages were announced as painted and pictured"
+  [ $status -eq 0 ] || fail "KeldrunHost.exe ended with exit code $status at $dpi dpi"
+  grep -q '^sheet ' "$report" && fail "the About box was not shown whole: $(grep '^sheet ' "$report" | tr -d '\r')"
+  local pages
+  pages=$(sed -n 's/^pages \([0-9]*\).*/\1/p' "$report")
+  [ -n "$pages" ] && [ "$pages" -gt 0 ] || fail "the report names no pages"
+  [ ${#shots[@]} -eq "$pages" ] || fail "${#shots[@]} of $pages pages were announced as painted and pictured"
+  # The copy holds the titles and every row of the list, as the report read them.
+  local expected
+  expected=$( (echo "Module Name	Version	Size"; tr -d '\r' <"$report" | sed -n 's/^  row "\(.*\)"$/\1/p' | sed 's/" | "/\t/g') )
+  [ "$(cat "$demo/clipboard-${dpi}dpi.txt" 2>/dev/null)" = "$expected" ] || fail "the clipboard at $dpi dpi does not hold the list's rows"
+  if tr -d '\r' <"$report" | grep -q '^clipped: list row .* file name '; then
+    fail "a file name is cut at $dpi dpi"
+  fi
+  return 0
+}
+
+for dpi in ${ZAV_DEMO_DPIS:-96 120 144}; do show_box "$dpi"; done
+"$ZAV_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
 exit 0
