@@ -290,13 +290,18 @@ BOOL CALLBACK MeasureChild(HWND child, LPARAM context) {
 
 // --- The sheet, page by page -----------------------------------------------------------------------
 
-// Brings page `index` to the front and paints it now. Under Wine the painted window reaches the X
-// server when the thread next waits for input; a wait of no time makes that happen here.
-HWND PaintPage(HWND sheet, int index) {
-  PropSheet_SetCurSel(sheet, nullptr, index);  // creates the page's window on its first selection
+// Paints the sheet now. Under Wine the painted window reaches the X server when the thread next
+// waits for input; a wait of no time makes that happen here.
+void PaintSheet(HWND sheet) {
   RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
   GdiFlush();
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// Brings page `index` to the front and paints it now.
+HWND PaintPage(HWND sheet, int index) {
+  PropSheet_SetCurSel(sheet, nullptr, index);  // creates the page's window on its first selection
+  PaintSheet(sheet);
   return PropSheet_GetCurrentPageHwnd(sheet);
 }
 
@@ -367,17 +372,52 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 
 std::string PageFile(int index) { return state.path + ".page" + Number(index); }
 
+// The tabs' rectangles on the screen, one "tab <index> <left> <top> <width> <height>" line each.
+std::vector<std::string> TabLines(HWND sheet) {
+  std::vector<std::string> lines;
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  int pages = tabs ? TabCtrl_GetItemCount(tabs) : 0;
+  for (int i = 0; i < pages; ++i) {
+    RECT tab = {};
+    if (!TabCtrl_GetItemRect(tabs, i, &tab)) continue;
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+    lines.push_back("tab " + Number(i) + " " + Number(tab.left) + " " + Number(tab.top) + " " +
+                    Number(tab.right - tab.left) + " " + Number(tab.bottom - tab.top));
+  }
+  return lines;
+}
+
+int CurrentPage(HWND sheet) {
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  return tabs ? TabCtrl_GetCurSel(tabs) : -1;
+}
+
+// Announces page `index`, brought to the front first unless it is there already (a person chose
+// it), so that the keyboard focus stays where that person's keys or click left it.
 void ShowPage(HWND sheet, int index) {
   state.shownPage = index;
-  PaintPage(sheet, index);
+  if (CurrentPage(sheet) == index) {
+    PaintSheet(sheet);
+  } else {
+    PaintPage(sheet, index);
+  }
   RECT frame = {};
   GetWindowRect(sheet, &frame);
-  WriteLines(PageFile(index), {"window " + Number(frame.left) + " " + Number(frame.top) + " " +
-                               Number(frame.right - frame.left) + " " + Number(frame.bottom - frame.top)});
+  std::vector<std::string> lines = {"window " + Number(frame.left) + " " + Number(frame.top) + " " +
+                                    Number(frame.right - frame.left) + " " + Number(frame.bottom - frame.top)};
+  std::vector<std::string> tabs = TabLines(sheet);
+  lines.insert(lines.end(), tabs.begin(), tabs.end());
+  WriteLines(PageFile(index), lines);
   state.shownAt = GetTickCount();
 }
 
 void CALLBACK HoldTimer(HWND sheet, UINT, UINT_PTR, DWORD) {
+  // A page that a person brought to the front while the shown one waited is announced in its turn.
+  const int current = CurrentPage(sheet);
+  if (current >= 0 && current != state.shownPage) {
+    ShowPage(sheet, current);
+    return;
+  }
   bool taken = GetFileAttributesA((PageFile(state.shownPage) + ".taken").c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!taken && GetTickCount() - state.shownAt < state.holdMs) return;
   HWND tabs = PropSheet_GetTabControl(sheet);
