@@ -445,10 +445,8 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
   });
 }
 
-// A library file name that does not fit its 260 characters leaves a directory that names no real
-// directory: the rows keep their order and paths, with no version and the size 0.
-// Whichever platform call or allocation fails, the page still has all its rows, and nothing
-// that the fill opened or allocated is left behind.
+// Whichever platform call or allocation fails, a page whose list came up has all its rows, and
+// nothing that the page and its fill opened or allocated is left behind.
 TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
   NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
     Install install;
