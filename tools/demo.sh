@@ -26,9 +26,9 @@ case "${1:-x86}" in
   *) echo "usage: bash tools/demo.sh [x86|x64]" >&2; exit 2 ;;
 esac
 echo "== Windows ${1:-x86} build (ZAVAbout.dll, AboutPanel.dll, KeldrunHost.exe)"
-if [ -f $build/$tree/CMakeCache.txt ]; then
-  cmake -S . -B $build/$tree >/dev/null
-else
+# A tree made already configures itself again when its CMake files change; configured anew each
+# time, it would write its .def files and relink its DLLs under the tests that are loading them.
+if [ ! -f $build/$tree/CMakeCache.txt ]; then
   cmake -S . -B $build/$tree -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/$toolchain.cmake -DZAV_ROLE=product >/dev/null
 fi
 cmake --build $build/$tree -j 4 >/dev/null
