@@ -3,6 +3,8 @@
 #include "../module/ModuleState.h"
 #include "../resources/resource.h"
 #include "ModuleInventory.h"
+#include "ModuleListCopy.h"
+#include "ModuleListDraw.h"
 
 namespace {
 
@@ -39,14 +41,69 @@ LPSTR SizeColumnText(LPSTR path, bool pathWhole, LPSTR buffer) {
   return buffer;
 }
 
+namespace {
+
+bool ControlKeyDown() { return GetKeyState(VK_CONTROL) < 0; }
+
+// The page's answer to a notification of its list; false for those it leaves to the default.
+bool AnswerListNotification(HWND page, NMHDR* header, LRESULT* answer) {
+  *answer = 0;
+  switch (header->code) {
+    case NM_CUSTOMDRAW:
+      *answer = DrawModuleListCell(reinterpret_cast<NMLVCUSTOMDRAW*>(header));
+      return true;
+    case LVN_GETINFOTIPA:
+      FillModulePathTip(reinterpret_cast<NMLVGETINFOTIPA*>(header));
+      return true;
+    case LVN_KEYDOWN: {
+      const WORD key = reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey;
+      if (key == 'C' && ControlKeyDown()) {
+        CopyModuleList(header->hwndFrom, page);
+        return true;
+      }
+      if (key == 'A' && ControlKeyDown()) {
+        SelectAllModules(header->hwndFrom);
+        return true;
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
 INT_PTR CALLBACK ModulePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_INITDIALOG) return FALSE;
-  FillModuleList(page);
-  return TRUE;  // the dialog manager sets the focus
+  switch (message) {
+    case WM_INITDIALOG:
+      FillModuleList(page);
+      return TRUE;  // the dialog manager sets the focus
+    case WM_NOTIFY: {
+      NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+      LRESULT answer = 0;
+      if (header->idFrom != IDC_MODULE_LIST || !AnswerListNotification(page, header, &answer)) return FALSE;
+      // A dialog procedure answers a notification through DWLP_MSGRESULT.
+      SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
+      return TRUE;
+    }
+    case WM_CONTEXTMENU: {
+      // A right click on the list, Shift+F10 or the menu key while it has the focus.
+      HWND list = GetDlgItem(page, IDC_MODULE_LIST);
+      if (reinterpret_cast<HWND>(wParam) != list) return FALSE;
+      POINT screen = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ShowModuleListMenu(list, page, screen);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
 }
 
 void FillModuleList(HWND page) {
   HWND list = GetDlgItem(page, IDC_MODULE_LIST);
+  // Several rows can be selected for a copy, though the template asks for one; the info tip
+  // shows the whole path of a row whose path is drawn cut.
+  SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) & ~LVS_SINGLESEL);
+  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_INFOTIP, LVS_EX_INFOTIP);
   RECT client = {};
   GetClientRect(list, &client);
   // The path column takes the client width that the fixed columns leave, less the width of a

@@ -30,8 +30,9 @@ inline constexpr ModulePageColumn kModulePageColumns[] = {
 };
 constexpr int kModulePageColumnCount = static_cast<int>(sizeof(kModulePageColumns) / sizeof(kModulePageColumns[0]));
 
-// The page's dialog procedure: fills the list on WM_INITDIALOG and returns TRUE; returns FALSE for
-// every other message. It never reads the message parameters.
+// The page's dialog procedure: fills the list on WM_INITDIALOG and returns TRUE; answers the list's
+// custom draw, info tips, Ctrl+C and Ctrl+A (WM_NOTIFY) and its context menu (WM_CONTEXTMENU);
+// returns FALSE for every other message.
 INT_PTR CALLBACK ModulePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // Inserts the page's columns and one row per file of the module inventory into the page's list.
 void FillModuleList(HWND page);

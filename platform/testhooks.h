@@ -107,6 +107,20 @@ void SetListViewClientWidth(int width);
 // The page's copy of the PROPSHEETPAGEA that CreatePropertySheetPageA was given.
 const PROPSHEETPAGEA* PageDescription(HPROPSHEETPAGE page);
 
+// Menus: the command that the next TrackPopupMenu chooses (0: none, the menu is dismissed), and
+// what the latest TrackPopupMenu showed since ResetPlatform.
+void ChooseFromNextMenu(UINT command);
+struct PopupMenuShown {
+  std::vector<std::string> items;  // the items' texts, top to bottom; empty before the first menu
+  POINT at;                        // where it was asked for, in screen coordinates
+  HWND owner;
+};
+PopupMenuShown LastPopupMenu();
+// Text: what DrawTextA drew (not measured with DT_CALCRECT) since ResetPlatform, in call order.
+std::vector<std::string> TextsDrawn();
+// Global memory blocks not yet freed, those that the clipboard holds among them.
+long GlobalBlocks();
+
 // COM: the class context of the latest CoCreateInstance call (0 before the first).
 DWORD LastCreationContext();
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
-  wine wine32:i386 wine64 fonts-wine xvfb xauth imagemagick python3
+  wine wine32:i386 wine64 fonts-wine xvfb xauth xdotool xclip imagemagick python3
   wixl msitools libxml2-utils locales osslsigncode openssl
 )
 

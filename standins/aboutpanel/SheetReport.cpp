@@ -57,6 +57,67 @@ int ColumnCount(HWND list) {
   return header ? Header_GetItemCount(header) : 0;
 }
 
+std::vector<int> CellMargins(HWND list, int columns);
+
+// A cell as the list shows it: the list view draws a text too wide for its cell with "..." at its
+// end; a page that draws the cell itself (its answer to the list's custom draw is
+// CDRF_SKIPDEFAULT) draws a path with the ellipsis inside the folders, the file name whole.
+struct DrawnCell {
+  std::string text;
+  bool asPath = false;
+  int width = 0;      // of the text as drawn, in pixels
+  int room = 0;       // the cell's width less its margins
+};
+
+bool PageDrawsCell(HWND list, HDC dc, int row, int column) {
+  NMLVCUSTOMDRAW draw = {};
+  draw.nmcd.hdr.hwndFrom = list;
+  draw.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
+  draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+  draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+  draw.nmcd.hdc = dc;
+  draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+  draw.iSubItem = column;
+  return SendMessageA(GetParent(list), WM_NOTIFY, draw.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&draw)) ==
+         CDRF_SKIPDEFAULT;
+}
+
+DrawnCell DrawCell(HWND list, HDC dc, int row, int column, int room) {
+  DrawnCell cell;
+  cell.room = room;
+  cell.asPath = PageDrawsCell(list, dc, row, column);
+  char text[MAX_PATH + 8] = {};
+  lstrcpynA(text, ListText(list, row, column).c_str(), MAX_PATH);
+  RECT box = {0, 0, room, 100};
+  DrawTextA(dc, text, -1, &box,
+            DT_SINGLELINE | DT_NOPREFIX | DT_MODIFYSTRING | (cell.asPath ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS));
+  cell.text = text;
+  SIZE extent = {};
+  GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+  cell.width = extent.cx;
+  return cell;
+}
+
+// A memory device context with the list's font, as the list draws its cells.
+class ListFontDc {
+ public:
+  explicit ListFontDc(HWND list) : dc_(CreateCompatibleDC(nullptr)) {
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0));
+    if (dc_ && font) old_ = SelectObject(dc_, font);
+  }
+  ~ListFontDc() {
+    if (old_) SelectObject(dc_, old_);
+    if (dc_) DeleteDC(dc_);
+  }
+  ListFontDc(const ListFontDc&) = delete;
+  ListFontDc& operator=(const ListFontDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
 void DescribeListView(HWND list, std::vector<std::string>& lines) {
   int columns = ColumnCount(list);
   std::string titles = "  columns";
@@ -71,10 +132,19 @@ void DescribeListView(HWND list, std::vector<std::string>& lines) {
   }
   lines.push_back(titles);
   int rows = ListView_GetItemCount(list);
+  std::vector<int> margins = CellMargins(list, columns);
+  ListFontDc dc(list);
   for (int r = 0; r < rows; ++r) {
     std::string row = "  row";
     for (int c = 0; c < (columns ? columns : 1); ++c) row += (c ? " | " : " ") + Quoted(ListText(list, r, c));
     lines.push_back(row);
+    // What a person sees of the row.
+    std::string drawn = "  drawn";
+    for (int c = 0; c < columns; ++c) {
+      int room = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0)) - margins[c];
+      drawn += (c ? " | " : " ") + Quoted(DrawCell(list, dc.get(), r, c, room).text);
+    }
+    if (columns) lines.push_back(drawn);
   }
 }
 
@@ -174,15 +244,29 @@ std::vector<int> CellMargins(HWND list, int columns) {
   return margins;
 }
 
+// A cell that the page draws as a path is cut only where its file name does not fit; any other
+// cell, where its text does not.
 void MeasureList(HWND list, std::vector<std::string>& clipped) {
   int columns = ColumnCount(list);
   std::vector<int> margins = CellMargins(list, columns);
   int rows = ListView_GetItemCount(list);
+  ListFontDc dc(list);
   for (int c = 0; c < columns; ++c) {
     int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0));
     for (int r = 0; r < rows; ++r) {
       std::string text = ListText(list, r, c);
       if (text.empty()) continue;
+      DrawnCell cell = DrawCell(list, dc.get(), r, c, width - margins[c]);
+      if (cell.asPath) {
+        std::string name = text.substr(text.find_last_of('\\') + 1);
+        bool nameWhole = cell.text.size() >= name.size() &&
+                         cell.text.compare(cell.text.size() - name.size(), name.size(), name) == 0;
+        if (nameWhole && cell.width <= cell.room) continue;
+        clipped.push_back("clipped: list row " + Number(r) + " column " + Number(c) + " file name " + Quoted(name) +
+                          ": drawn " + Quoted(cell.text) + ", " + Number(cell.width) + " px; room " +
+                          Number(cell.room) + " px");
+        continue;
+      }
       int textWidth = static_cast<int>(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
       if (textWidth + margins[c] <= width) continue;
       clipped.push_back("clipped: list row " + Number(r) + " column " + Number(c) + " " + Quoted(text) + ": text " +
@@ -206,13 +290,18 @@ BOOL CALLBACK MeasureChild(HWND child, LPARAM context) {
 
 // --- The sheet, page by page -----------------------------------------------------------------------
 
-// Brings page `index` to the front and paints it now. Under Wine the painted window reaches the X
-// server when the thread next waits for input; a wait of no time makes that happen here.
-HWND PaintPage(HWND sheet, int index) {
-  PropSheet_SetCurSel(sheet, nullptr, index);  // creates the page's window on its first selection
+// Paints the sheet now. Under Wine the painted window reaches the X server when the thread next
+// waits for input; a wait of no time makes that happen here.
+void PaintSheet(HWND sheet) {
   RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
   GdiFlush();
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// Brings page `index` to the front and paints it now.
+HWND PaintPage(HWND sheet, int index) {
+  PropSheet_SetCurSel(sheet, nullptr, index);  // creates the page's window on its first selection
+  PaintSheet(sheet);
   return PropSheet_GetCurrentPageHwnd(sheet);
 }
 
@@ -283,17 +372,52 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 
 std::string PageFile(int index) { return state.path + ".page" + Number(index); }
 
+// The tabs' rectangles on the screen, one "tab <index> <left> <top> <width> <height>" line each.
+std::vector<std::string> TabLines(HWND sheet) {
+  std::vector<std::string> lines;
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  int pages = tabs ? TabCtrl_GetItemCount(tabs) : 0;
+  for (int i = 0; i < pages; ++i) {
+    RECT tab = {};
+    if (!TabCtrl_GetItemRect(tabs, i, &tab)) continue;
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+    lines.push_back("tab " + Number(i) + " " + Number(tab.left) + " " + Number(tab.top) + " " +
+                    Number(tab.right - tab.left) + " " + Number(tab.bottom - tab.top));
+  }
+  return lines;
+}
+
+int CurrentPage(HWND sheet) {
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  return tabs ? TabCtrl_GetCurSel(tabs) : -1;
+}
+
+// Announces page `index`, brought to the front first unless it is there already (a person chose
+// it), so that the keyboard focus stays where that person's keys or click left it.
 void ShowPage(HWND sheet, int index) {
   state.shownPage = index;
-  PaintPage(sheet, index);
+  if (CurrentPage(sheet) == index) {
+    PaintSheet(sheet);
+  } else {
+    PaintPage(sheet, index);
+  }
   RECT frame = {};
   GetWindowRect(sheet, &frame);
-  WriteLines(PageFile(index), {"window " + Number(frame.left) + " " + Number(frame.top) + " " +
-                               Number(frame.right - frame.left) + " " + Number(frame.bottom - frame.top)});
+  std::vector<std::string> lines = {"window " + Number(frame.left) + " " + Number(frame.top) + " " +
+                                    Number(frame.right - frame.left) + " " + Number(frame.bottom - frame.top)};
+  std::vector<std::string> tabs = TabLines(sheet);
+  lines.insert(lines.end(), tabs.begin(), tabs.end());
+  WriteLines(PageFile(index), lines);
   state.shownAt = GetTickCount();
 }
 
 void CALLBACK HoldTimer(HWND sheet, UINT, UINT_PTR, DWORD) {
+  // A page that a person brought to the front while the shown one waited is announced in its turn.
+  const int current = CurrentPage(sheet);
+  if (current >= 0 && current != state.shownPage) {
+    ShowPage(sheet, current);
+    return;
+  }
   bool taken = GetFileAttributesA((PageFile(state.shownPage) + ".taken").c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!taken && GetTickCount() - state.shownAt < state.holdMs) return;
   HWND tabs = PropSheet_GetTabControl(sheet);

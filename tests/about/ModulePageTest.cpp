@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "about/ModuleInventory.h"
+#include "about/ModuleListDraw.h"
 #include "about/ModulePage.h"
 #include "about/VersionLibrary.h"
 #include "platform/testhooks.h"
@@ -162,14 +163,15 @@ TEST(ModulePageResources, ColumnTitles) {
 }
 
 // WM_INITDIALOG answers TRUE, so that the dialog manager sets the focus; here it fills no list,
-// since there is no window.
-TEST(ModulePageProc, AnswersOnlyWmInitDialog) {
+// since there is no window. A context menu of a window that is not the page's list is not the
+// page's to show; the page's notifications are tested on the page in a sheet below.
+TEST(ModulePageProc, AnswersWmInitDialogAndLeavesOtherMessages) {
   LoadedLibrary library;
   const struct {
     UINT message;
     INT_PTR answer;
   } cases[] = {{WM_INITDIALOG, TRUE}, {WM_NULL, FALSE},  {WM_DESTROY, FALSE},
-               {WM_COMMAND, FALSE},   {WM_NOTIFY, FALSE}, {WM_CLOSE, FALSE},
+               {WM_COMMAND, FALSE},   {WM_CLOSE, FALSE}, {WM_CONTEXTMENU, FALSE},
                {0x0136 /* WM_CTLCOLORDLG */, FALSE}};
   for (const auto& c : cases) {
     EXPECT_EQ(ModulePageProc(nullptr, c.message, 0xDEAD, 0xBEEF), c.answer) << c.message;
@@ -393,7 +395,9 @@ TEST(ModuleListPage, ColumnsFitTheListAndAreLeftAligned) {
   EXPECT_FALSE(SendMessageA(sheet.list(), LVM_GETCOLUMNA, kModulePageColumnCount, reinterpret_cast<LPARAM>(&beyond)));
 }
 
-TEST(ModuleListPage, ListIsAReportWithoutSortingAndWithOneSelection) {
+// Several rows can be selected for a copy (the template's LVS_SINGLESEL is taken off), and a row
+// whose path is cut shows it whole as its tip.
+TEST(ModuleListPage, ListIsAReportWithoutSortingWithSeveralSelectionsAndTips) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
@@ -403,10 +407,10 @@ TEST(ModuleListPage, ListIsAReportWithoutSortingAndWithOneSelection) {
   EXPECT_STREQ(className, "SysListView32");
   DWORD style = static_cast<DWORD>(GetWindowLongA(sheet.list(), GWL_STYLE));
   EXPECT_EQ(style & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
-  EXPECT_TRUE(style & LVS_SINGLESEL);
+  EXPECT_FALSE(style & LVS_SINGLESEL);
   EXPECT_TRUE(style & LVS_NOSORTHEADER);
   EXPECT_FALSE(style & (LVS_SORTASCENDING | LVS_SORTDESCENDING));
-  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_INFOTIP);
 }
 
 TEST(ModuleListPage, ShowsTheProductNameAndVersionAboveTheList) {
@@ -441,10 +445,8 @@ TEST(ModuleListPage, FirstColumnFollowsClientWidthAndThumbMetric) {
   });
 }
 
-// A library file name that does not fit its 260 characters leaves a directory that names no real
-// directory: the rows keep their order and paths, with no version and the size 0.
-// Whichever platform call or allocation fails, the page still has all its rows, and nothing
-// that the fill opened or allocated is left behind.
+// Whichever platform call or allocation fails, a page whose list came up has all its rows, and
+// nothing that the page and its fill opened or allocated is left behind.
 TEST(ModuleListPage, EveryFailureStillGivesEveryRowAndLeaksNothing) {
   NeedsLayerHooks("its list width, metrics and faults", [&](auto) {
     Install install;
@@ -558,6 +560,280 @@ TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
   EXPECT_EQ(packets->version, "1.2.3.4");
   EXPECT_EQ(packets->size, install.SizeOf("versioned.exe"));
   EXPECT_EQ(wall->size, "0");
+}
+
+// --- the list as support staff use it ---
+
+// The copy's text: the titles' line, then the rows, tab-separated, each line ended by CR LF.
+std::string CopiedText(const std::vector<Row>& rows) {
+  std::string text = "Module Name\tVersion\tSize\r\n";
+  for (const Row& row : rows) text += row.path + "\t" + row.version + "\t" + row.size + "\r\n";
+  return text;
+}
+
+// Both texts that the clipboard holds, the Unicode one converted back to the ANSI code page;
+// "(none)" for a format that is not there.
+struct ClipboardTexts {
+  std::string ansi, unicode;
+};
+ClipboardTexts ReadClipboard() {
+  ClipboardTexts texts{"(none)", "(none)"};
+  if (!OpenClipboard(nullptr)) return texts;
+  if (HANDLE block = GetClipboardData(CF_TEXT)) {
+    texts.ansi = static_cast<const char*>(GlobalLock(block));
+    GlobalUnlock(block);
+  }
+  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+    const WCHAR* wide = static_cast<const WCHAR*>(GlobalLock(block));
+    char converted[8192] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, converted, sizeof(converted), nullptr, nullptr);
+    texts.unicode = converted;
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+  return texts;
+}
+
+void EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// A key pressed on the list with Ctrl held, as the keyboard sends it to the focused list.
+void PressWithControl(HWND list, WPARAM key) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  BYTE held[256];
+  std::memcpy(held, keys, sizeof(held));
+  held[VK_CONTROL] = 0x80;
+  SetKeyboardState(held);
+  SendMessageA(list, WM_KEYDOWN, key, 0);
+  SetKeyboardState(keys);
+}
+
+void Select(HWND list, int item) {
+  LVITEMA state = {};
+  state.stateMask = LVIS_SELECTED;
+  state.state = LVIS_SELECTED;
+  SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&state));
+}
+
+TEST(ModuleListPage, CtrlCCopiesTheSelectedRowsOrAllRowsWhenNoneIsSelected) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  const std::vector<Row> rows = InstallRows(install);
+  const struct {
+    const char* what;
+    std::vector<int> selected;
+  } cases[] = {{"no selection", {}}, {"one row", {3}}, {"three rows", {0, 5, 11}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    std::vector<Row> copied;
+    for (int item : c.selected) {
+      Select(sheet.list(), item);
+      copied.push_back(rows[static_cast<std::size_t>(item)]);
+    }
+    if (c.selected.empty()) copied = rows;
+    EmptyTheClipboard();
+    PressWithControl(sheet.list(), 'C');
+    ClipboardTexts texts = ReadClipboard();
+    EXPECT_EQ(texts.ansi, CopiedText(copied));
+    EXPECT_EQ(texts.unicode, CopiedText(copied));
+    // C alone copies nothing.
+    EmptyTheClipboard();
+    SendMessageA(sheet.list(), WM_KEYDOWN, 'C', 0);
+    EXPECT_EQ(ReadClipboard().ansi, "(none)");
+  }
+  if constexpr (testhooks::kPlatformHooks) EXPECT_EQ(testhooks::GlobalBlocks(), 0);
+}
+
+TEST(ModuleListPage, CtrlASelectsEveryRow) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  Select(sheet.list(), 2);
+  SendMessageA(sheet.list(), WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETSELECTEDCOUNT, 0, 0), 1) << "A alone";
+  PressWithControl(sheet.list(), 'A');
+  EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETSELECTEDCOUNT, 0, 0), kModuleCount);
+  EmptyTheClipboard();
+  PressWithControl(sheet.list(), 'C');
+  EXPECT_EQ(ReadClipboard().ansi, CopiedText(InstallRows(install)));
+}
+
+// The context menu of the list (a right click, Shift+F10 or the menu key: WM_CONTEXTMENU from the
+// list) has one item, "Copy", which copies as Ctrl+C does; dismissed, it copies nothing.
+TEST(ModuleListPage, ContextMenuCopyCopiesTheRows) {
+  NeedsLayerHooks("a choice in the pop-up menu", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    char copy[64] = {};
+    LoadStringA(library.handle(), IDS_MENU_COPY, copy, sizeof(copy));
+    EXPECT_STREQ(copy, "Copy");
+    const LPARAM fromKeyboard = static_cast<LPARAM>(static_cast<DWORD>(0xFFFFFFFF));
+    const WPARAM list = reinterpret_cast<WPARAM>(sheet.list());
+
+    EmptyTheClipboard();
+    SendMessageA(sheet.list(), WM_CONTEXTMENU, list, fromKeyboard);
+    EXPECT_EQ(testhooks::LastPopupMenu().items, std::vector<std::string>{copy});
+    EXPECT_EQ(testhooks::LastPopupMenu().owner, sheet.page());
+    EXPECT_EQ(ReadClipboard().ansi, "(none)") << "the menu was dismissed";
+
+    Select(sheet.list(), 4);
+    testhooks::ChooseFromNextMenu(IDM_COPY_MODULES);
+    SendMessageA(sheet.list(), WM_CONTEXTMENU, list, MAKELPARAM(40, 50));
+    EXPECT_EQ(testhooks::LastPopupMenu().at.x, 40);
+    EXPECT_EQ(testhooks::LastPopupMenu().at.y, 50);
+    EXPECT_EQ(ReadClipboard().ansi, CopiedText({InstallRows(install)[4]}));
+  });
+}
+
+// Whatever call or allocation of the copy fails, the clipboard is closed again and no memory block
+// is left that the clipboard does not hold.
+TEST(ModuleListPage, AFailedCopyLeavesTheClipboardClosedAndNothingBehind) {
+  NeedsLayerHooks("its faults and global memory", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    int runs = SweepFaults([&] { PressWithControl(sheet.list(), 'C'); },
+                           [&](const FaultRun& run) {
+                             ASSERT_TRUE(OpenClipboard(nullptr)) << "left open; failed: " << run.failed;
+                             long held = (GetClipboardData(CF_TEXT) != nullptr) + (GetClipboardData(CF_UNICODETEXT) != nullptr);
+                             EmptyClipboard();
+                             CloseClipboard();
+                             EXPECT_EQ(testhooks::GlobalBlocks(), 0) << "failed: " << run.failed << ", held " << held;
+                           });
+    EXPECT_GT(runs, 4);
+  });
+}
+
+// The list's font on a device context of its own, as the list draws its rows.
+class ListDc {
+ public:
+  explicit ListDc(HWND list) : dc_(CreateCompatibleDC(nullptr)) {
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0));
+    if (font) old_ = SelectObject(dc_, font);
+  }
+  ~ListDc() {
+    if (old_) SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  HDC get() const { return dc_; }
+  int Width(const std::string& text) const {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A path too wide for its box keeps its file name whole: the ellipsis goes into the folder part.
+TEST(ModuleListPage, APathTooWideForItsColumnIsDrawnWithTheFileNameWhole) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ListDc dc(sheet.list());
+  const std::string path = install.Lower("tevmain.exe");
+  const int whole = dc.Width(path);
+  const struct {
+    const char* what;
+    int width;
+  } cases[] = {{"wide enough", whole + 4}, {"half as wide", whole / 2}, {"for the name and a little", dc.Width("c:...\\tevmain.exe") + 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT box = {0, 0, c.width, 20};
+    char shown[kDrawnPathChars] = {};
+    DrawPathText(dc.get(), path.c_str(), &box, shown);
+    if (c.width > whole) {
+      EXPECT_EQ(shown, path);
+      continue;
+    }
+    EXPECT_TRUE(EndsWith(shown, "\\tevmain.exe")) << shown;
+    EXPECT_NE(std::string(shown).find("..."), std::string::npos) << shown;
+    EXPECT_LE(dc.Width(shown), c.width) << shown;
+    EXPECT_EQ(std::string(shown).substr(0, 2), path.substr(0, 2)) << shown;
+  }
+}
+
+// The page draws the path column's cells itself and leaves the other columns to the list.
+TEST(ModuleListPage, CustomDrawDrawsThePathColumnOnly) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  ListDc dc(sheet.list());
+  const struct {
+    DWORD stage;
+    int subItem;
+    LRESULT answer;
+  } cases[] = {{CDDS_PREPAINT, 0, CDRF_NOTIFYITEMDRAW},
+               {CDDS_ITEMPREPAINT, 0, CDRF_NOTIFYSUBITEMDRAW},
+               {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 0, CDRF_SKIPDEFAULT},
+               {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 1, CDRF_DODEFAULT},
+               {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 2, CDRF_DODEFAULT},
+               {CDDS_POSTPAINT, 0, CDRF_DODEFAULT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stage 0x" << std::hex << c.stage << " column " << c.subItem);
+    NMLVCUSTOMDRAW draw = {};
+    draw.nmcd.hdr.hwndFrom = sheet.list();
+    draw.nmcd.hdr.idFrom = IDC_MODULE_LIST;
+    draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+    draw.nmcd.dwDrawStage = c.stage;
+    draw.nmcd.hdc = dc.get();
+    draw.nmcd.dwItemSpec = 0;
+    draw.iSubItem = c.subItem;
+    EXPECT_EQ(SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&draw)), c.answer);
+  }
+  if constexpr (testhooks::kPlatformHooks) {
+    // Natively the path column is far too narrow for the scratch directory's path.
+    std::vector<std::string> drawn = testhooks::TextsDrawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_TRUE(EndsWith(drawn[0], "...\\tevmain.exe")) << drawn[0];
+  }
+}
+
+// The tip of a row whose path is cut is the whole path; a row whose path fits has none.
+TEST(ModuleListPage, InfoTipShowsTheWholePathOfACutRow) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  const std::string path = install.Lower("tevsvc.exe");
+  const int whole = ListDc(sheet.list()).Width(path);
+  const struct {
+    const char* what;
+    int columnWidth;
+    std::string tip;
+  } cases[] = {{"cut", whole / 2, path}, {"whole", whole + 40, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendMessageA(sheet.list(), LVM_SETCOLUMNWIDTH, 0, c.columnWidth);
+    char text[300] = "stale";
+    NMLVGETINFOTIPA tip = {};
+    tip.hdr.hwndFrom = sheet.list();
+    tip.hdr.idFrom = IDC_MODULE_LIST;
+    tip.hdr.code = LVN_GETINFOTIPA;
+    tip.pszText = text;
+    tip.cchTextMax = sizeof(text);
+    tip.iItem = 1;
+    SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_EQ(text, c.tip);
+  }
 }
 
 }  // namespace

@@ -197,3 +197,16 @@ if(WIN32 AND ZAV_MINGW_TARGET STREQUAL "x86_64-w64-mingw32" AND ZAV_OTHER_PRODUC
                    -DWINE_ARCH=${ZAV_WINE_ARCH} -DWINE=${ZAV_WINE} -P ${CMAKE_CURRENT_LIST_DIR}/MsiSideBySide.cmake)
   set_tests_properties(msi_side_by_side PROPERTIES FIXTURES_REQUIRED zav_clean_prefix TIMEOUT 600)
 endif()
+
+# The About box on a private Xvfb at 96, 120 and 144 dpi, as the demo shows it: no file name cut at
+# any, and the list copied from the keyboard read back from the X clipboard equal to its rows. Once
+# per build, in the Windows it is made for: x86 in a 32-bit Windows, x64 in a 64-bit one.
+if(WIN32 AND ((ZAV_MINGW_TARGET STREQUAL "i686-w64-mingw32" AND NOT ZAV_WINE_ARCH STREQUAL "win64") OR
+              ZAV_MINGW_TARGET STREQUAL "x86_64-w64-mingw32"))
+  get_filename_component(zav_build_dir "${ZAV_PRODUCT_DIR}" DIRECTORY)
+  file(RELATIVE_PATH zav_build_dir "${CMAKE_SOURCE_DIR}" "${zav_build_dir}")
+  add_test(NAME about_box_on_xvfb
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tools/demo.sh $<IF:$<STREQUAL:${ZAV_MINGW_TARGET},x86_64-w64-mingw32>,x64,x86>)
+  set_tests_properties(about_box_on_xvfb PROPERTIES ENVIRONMENT "ZAV_DEMO_XVFB=1;ZAV_BUILD_DIR=${zav_build_dir}"
+                       RESOURCE_LOCK "zav_demo_prefix" TIMEOUT 600)
+endif()

@@ -2,6 +2,7 @@
 // Wine's comctl32 and on the native layer alike.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,123 @@ TEST_F(ListView, ClientAreaLiesInsideTheBorder) {
     EXPECT_EQ(client.right, 300);
     EXPECT_EQ(GetSystemMetrics(SM_CXHTHUMB), 21);
   }
+}
+
+// What a dialog heard from its list; its answer to WM_NOTIFY goes through DWLP_MSGRESULT.
+struct NotificationLog {
+  std::vector<UINT> codes;
+  WORD key = 0;
+  WPARAM contextMenuFrom = 0;
+};
+NotificationLog notifications;
+
+INT_PTR CALLBACK NotifiedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_CONTEXTMENU) {
+    notifications.contextMenuFrom = wParam;
+    return TRUE;
+  }
+  if (message != WM_NOTIFY) return FALSE;
+  const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+  notifications.codes.push_back(header->code);
+  if (header->code == LVN_KEYDOWN) notifications.key = reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey;
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1234);
+  return TRUE;
+}
+
+TEST_F(ListView, SelectingEveryItemNeedsAListOfSeveralSelections) {
+  Make(LVS_REPORT | LVS_SINGLESEL);
+  InsertColumn(list_, 0, "Name", 100);
+  for (int i = 0; i < 3; ++i) InsertItem(list_, i, "item");
+  LVITEMA selected = {};
+  selected.stateMask = LVIS_SELECTED;
+  selected.state = LVIS_SELECTED;
+  EXPECT_FALSE(SendMessageA(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&selected)));
+  EXPECT_EQ(SendMessageA(list_, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+  SendMessageA(list_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&selected));
+  SendMessageA(list_, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&selected));
+  EXPECT_EQ(SendMessageA(list_, LVM_GETSELECTEDCOUNT, 0, 0), 1) << "one selection at a time";
+  EXPECT_EQ(SendMessageA(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 2);
+  // Without LVS_SINGLESEL, from the next message on.
+  SetWindowLongA(list_, GWL_STYLE, GetWindowLongA(list_, GWL_STYLE) & ~LVS_SINGLESEL);
+  EXPECT_TRUE(SendMessageA(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&selected)));
+  EXPECT_EQ(SendMessageA(list_, LVM_GETSELECTEDCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(list_, LVM_GETNEXTITEM, 0, LVNI_SELECTED), 1);
+  EXPECT_EQ(SendMessageA(list_, LVM_GETITEMSTATE, 1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED);
+  EXPECT_EQ(SendMessageA(list_, LVM_GETNEXTITEM, 2, LVNI_SELECTED), -1);
+}
+
+// A key on the list reaches its dialog as LVN_KEYDOWN, a context menu as WM_CONTEXTMENU from the
+// list; the dialog's DWLP_MSGRESULT is what the notification's sender gets back.
+TEST(ListViewNotifications, KeysAndContextMenusReachTheDialog) {
+  ListDialogTemplate dialog(WS_POPUP, LVS_REPORT);
+  notifications = NotificationLog();
+  HWND window = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), dialog.get(), nullptr, NotifiedDialogProc, 0);
+  ASSERT_NE(window, nullptr);
+  HWND list = GetDlgItem(window, 201);
+  SendMessageA(list, WM_KEYDOWN, 'C', 0);
+  EXPECT_EQ(notifications.key, 'C');
+  bool keyDown = false;
+  for (UINT code : notifications.codes) keyDown |= code == LVN_KEYDOWN;
+  EXPECT_TRUE(keyDown);
+  SendMessageA(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(-1, -1));
+  EXPECT_EQ(notifications.contextMenuFrom, reinterpret_cast<WPARAM>(list));
+  NMHDR header = {list, 201, NM_CUSTOMDRAW};
+  EXPECT_EQ(SendMessageA(window, WM_NOTIFY, 201, reinterpret_cast<LPARAM>(&header)), 1234);
+  DestroyWindow(window);
+}
+
+TEST(Clipboard, TextSetWhileOpenIsThereOnceClosed) {
+  const char text[] = "Module Name\tVersion\r\n";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(GlobalLock(block), text, sizeof(text));
+  GlobalUnlock(block);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, block), nullptr) << "not open";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(SetClipboardData(CF_TEXT, block), block);
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_FALSE(CloseClipboard());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr) << "not open";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE held = GetClipboardData(CF_TEXT);
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(held)), text);
+  GlobalUnlock(held);
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+// DT_PATH_ELLIPSIS with DT_MODIFYSTRING: the text as drawn keeps what follows the last backslash
+// and the front of the path, "..." between; a text that fits stays as it is.
+TEST(DrawText, PathEllipsisKeepsTheFileName) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  const std::string path = "c:\\program files\\varnholt\\keldrun\\tevmain.exe";
+  SIZE whole = {};
+  GetTextExtentPoint32A(dc, path.c_str(), static_cast<int>(path.size()), &whole);
+  for (LONG width : {whole.cx + 10, whole.cx / 2}) {
+    SCOPED_TRACE(width);
+    char text[300] = {};
+    std::strcpy(text, path.c_str());
+    RECT box = {0, 0, width, 40};
+    EXPECT_GT(DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_MODIFYSTRING), 0);
+    std::string shown = text;
+    if (width > whole.cx) {
+      EXPECT_EQ(shown, path);
+      continue;
+    }
+    EXPECT_EQ(shown.substr(0, 3), "c:\\") << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 15), "...\\tevmain.exe") << shown;
+    SIZE drawn = {};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(shown.size()), &drawn);
+    EXPECT_LE(drawn.cx, width) << shown;
+  }
+  DeleteDC(dc);
 }
 
 }  // namespace

@@ -104,3 +104,14 @@ extern "C" HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 extern "C" LPVOID WINAPI LockResource(HGLOBAL data);
 extern "C" DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 extern "C" int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);
+
+// Global memory, as the clipboard takes it: a movable block is locked for its address.
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
+extern "C" LPVOID WINAPI GlobalLock(HGLOBAL block);
+extern "C" BOOL WINAPI GlobalUnlock(HGLOBAL block);
+extern "C" SIZE_T WINAPI GlobalSize(HGLOBAL block);
+// Null when the block was freed; the block itself when it is no block.
+extern "C" HGLOBAL WINAPI GlobalFree(HGLOBAL block);
+extern "C" void WINAPI CopyMemory(PVOID destination, const void* source, SIZE_T bytes);

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../faults/layer.h"
 #include "../include/kernel.h"
@@ -180,3 +183,102 @@ bool testhooks::HeldCriticalSectionWasContended() {
   std::lock_guard<std::mutex> guard(hold.lock);
   return hold.contended;
 }
+
+// --- Global memory -------------------------------------------------------------------------------
+
+namespace {
+
+struct GlobalBlock {
+  std::vector<BYTE> bytes;
+  int locks = 0;
+};
+
+struct GlobalBlocks {
+  std::mutex lock;
+  std::set<GlobalBlock*> live;
+};
+GlobalBlocks& Blocks() {
+  static GlobalBlocks* blocks = new GlobalBlocks;
+  return *blocks;
+}
+
+GlobalBlock* LiveBlock(HGLOBAL handle) {
+  std::lock_guard<std::mutex> guard(Blocks().lock);
+  GlobalBlock* block = static_cast<GlobalBlock*>(handle);
+  return Blocks().live.count(block) ? block : nullptr;
+}
+
+}  // namespace
+
+static native::ResetRegistration g_resetGlobalMemory([] {
+  std::lock_guard<std::mutex> guard(Blocks().lock);
+  for (GlobalBlock* block : Blocks().live) delete block;
+  Blocks().live.clear();
+});
+
+namespace testhooks {
+long GlobalBlocks() {
+  std::lock_guard<std::mutex> guard(Blocks().lock);
+  return static_cast<long>(Blocks().live.size());
+}
+}  // namespace testhooks
+
+extern "C" {
+
+HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes) {
+  if (native::CallFails("GlobalAlloc")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  GlobalBlock* block = new GlobalBlock;
+  block->bytes.assign(bytes, 0);
+  std::lock_guard<std::mutex> guard(Blocks().lock);
+  Blocks().live.insert(block);
+  return block;
+}
+
+LPVOID WINAPI GlobalLock(HGLOBAL handle) {
+  GlobalBlock* block = LiveBlock(handle);
+  if (!block) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  ++block->locks;
+  return block->bytes.data();
+}
+
+BOOL WINAPI GlobalUnlock(HGLOBAL handle) {
+  GlobalBlock* block = LiveBlock(handle);
+  if (!block || block->locks == 0) {
+    SetLastError(block ? NO_ERROR : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  --block->locks;
+  // Still locked: TRUE; the last lock gone: FALSE with NO_ERROR.
+  if (block->locks > 0) return TRUE;
+  SetLastError(NO_ERROR);
+  return FALSE;
+}
+
+SIZE_T WINAPI GlobalSize(HGLOBAL handle) {
+  GlobalBlock* block = LiveBlock(handle);
+  return block ? block->bytes.size() : 0;
+}
+
+HGLOBAL WINAPI GlobalFree(HGLOBAL handle) {
+  GlobalBlock* block = LiveBlock(handle);
+  if (!block) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return handle;
+  }
+  {
+    std::lock_guard<std::mutex> guard(Blocks().lock);
+    Blocks().live.erase(block);
+  }
+  delete block;
+  return nullptr;
+}
+
+void WINAPI CopyMemory(PVOID destination, const void* source, SIZE_T bytes) { std::memcpy(destination, source, bytes); }
+
+}  // extern "C"

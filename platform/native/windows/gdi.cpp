@@ -1,11 +1,15 @@
-// GDI bitmaps: loaded from a module's RT_BITMAP resources, counted until DeleteObject.
+// GDI bitmaps: loaded from a module's RT_BITMAP resources, counted until DeleteObject; device
+// contexts and the text model (every character 6 pixels wide, a line 13 high).
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../../testhooks.h"
 #include "../include/gdi.h"
 #include "../include/kernel.h"
+#include "../include/user.h"
 #include "../faults/layer.h"
 #include "../loader/loader.h"
 
@@ -43,11 +47,82 @@ bool IsBitmapHeader(const BITMAPINFOHEADER& header) {
   return header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS;
 }
 
+constexpr LONG kCharWidth = 6;
+constexpr LONG kLineHeight = 13;
+
+struct DeviceContext {
+  HGDIOBJ selected = nullptr;
+  DWORD textColor = 0;
+  int bkMode = OPAQUE;
+};
+
+struct DeviceContexts {
+  std::mutex lock;
+  std::set<DeviceContext*> live;
+  std::vector<std::string> drawn;
+};
+DeviceContexts& Contexts() {
+  static DeviceContexts* contexts = new DeviceContexts;
+  return *contexts;
+}
+
+DeviceContext* LiveDc(HDC dc) {
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  DeviceContext* context = reinterpret_cast<DeviceContext*>(dc);
+  return contexts.live.count(context) ? context : nullptr;
+}
+
+HDC NewDc() {
+  DeviceContext* context = new DeviceContext;
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  contexts.live.insert(context);
+  return reinterpret_cast<HDC>(context);
+}
+
+BOOL FreeDc(HDC dc) {
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  DeviceContext* context = reinterpret_cast<DeviceContext*>(dc);
+  if (!contexts.live.erase(context)) return FALSE;
+  delete context;
+  return TRUE;
+}
+
+LONG TextWidth(const std::string& text) { return static_cast<LONG>(text.size()) * kCharWidth; }
+
+// The line as DrawTextA shows it in `width` pixels, with the ellipsis that `format` asks for.
+std::string FittedLine(const std::string& text, LONG width, UINT format) {
+  if (TextWidth(text) <= width) return text;
+  const std::string ellipsis = "...";
+  if (format & DT_PATH_ELLIPSIS) {
+    std::size_t slash = text.find_last_of('\\');
+    std::string end = slash == std::string::npos ? text : text.substr(slash);
+    std::string front = slash == std::string::npos ? "" : text.substr(0, slash);
+    while (!front.empty() && TextWidth(front + ellipsis + end) > width) front.pop_back();
+    return front + ellipsis + end;
+  }
+  if (format & DT_END_ELLIPSIS) {
+    std::string front = text;
+    while (!front.empty() && TextWidth(front + ellipsis) > width) front.pop_back();
+    return front + ellipsis;
+  }
+  return text;
+}
+
 const native::ResetRegistration g_resetGdi([] {
   GdiObjects& objects = Objects();
-  std::lock_guard<std::mutex> guard(objects.lock);
-  for (Bitmap* bitmap : objects.live) delete bitmap;
-  objects.live.clear();
+  {
+    std::lock_guard<std::mutex> guard(objects.lock);
+    for (Bitmap* bitmap : objects.live) delete bitmap;
+    objects.live.clear();
+  }
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  for (DeviceContext* context : contexts.live) delete context;
+  contexts.live.clear();
+  contexts.drawn.clear();
 });
 
 }  // namespace
@@ -58,6 +133,12 @@ long OpenGdiObjects() {
   GdiObjects& objects = Objects();
   std::lock_guard<std::mutex> guard(objects.lock);
   return static_cast<long>(objects.live.size());
+}
+
+std::vector<std::string> TextsDrawn() {
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  return contexts.drawn;
 }
 
 }  // namespace testhooks
@@ -121,6 +202,63 @@ int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out) {
   info.bmBitsPixel = kScreenBitsPerPixel;
   std::memcpy(out, &info, sizeof(info));
   return sizeof(BITMAP);
+}
+
+HDC WINAPI CreateCompatibleDC(HDC) { return NewDc(); }
+BOOL WINAPI DeleteDC(HDC dc) { return FreeDc(dc); }
+HDC WINAPI GetDC(HWND) { return NewDc(); }
+int WINAPI ReleaseDC(HWND, HDC dc) { return FreeDc(dc); }
+
+HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
+  DeviceContext* context = LiveDc(dc);
+  if (!context || !object) return nullptr;
+  HGDIOBJ old = context->selected;
+  context->selected = object;
+  return old;
+}
+
+int WINAPI SetBkMode(HDC dc, int mode) {
+  DeviceContext* context = LiveDc(dc);
+  if (!context) return 0;
+  int old = context->bkMode;
+  context->bkMode = mode;
+  return old;
+}
+
+DWORD WINAPI SetTextColor(HDC dc, DWORD color) {
+  DeviceContext* context = LiveDc(dc);
+  if (!context) return 0xFFFFFFFF;  // CLR_INVALID
+  DWORD old = context->textColor;
+  context->textColor = color;
+  return old;
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size) {
+  if (!LiveDc(dc) || !size || count < 0 || (count > 0 && !text)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size->cx = count * kCharWidth;
+  size->cy = kLineHeight;
+  return TRUE;
+}
+
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return LiveDc(dc) && rect && brush ? 1 : 0; }
+
+int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
+  if (!LiveDc(dc) || !text || !rect) return 0;
+  const std::string line = count < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(count));
+  const std::string shown = FittedLine(line, rect->right - rect->left, format);
+  if (format & DT_MODIFYSTRING && count < 0) std::memcpy(const_cast<LPSTR>(text), shown.c_str(), shown.size() + 1);
+  if (format & DT_CALCRECT) {
+    rect->right = rect->left + TextWidth(shown);
+    rect->bottom = rect->top + kLineHeight;
+    return kLineHeight;
+  }
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  contexts.drawn.push_back(shown);
+  return kLineHeight;
 }
 
 }  // extern "C"

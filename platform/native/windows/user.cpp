@@ -1,5 +1,6 @@
 // The window manager of the native layer: the table of live windows, their messages, queries and
-// destruction, and the system metrics.
+// destruction, the system metrics, the focus and the keyboard's state, pop-up menus and the
+// clipboard.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -43,12 +44,61 @@ Metrics& TheMetrics() {
 }
 std::atomic<int> g_listClientWidth{-1};
 
+// What the window manager keeps beside its windows.
+struct Input {
+  std::mutex lock;
+  Window* focus = nullptr;
+  BYTE keys[256] = {};
+  UINT nextMenuChoice = 0;
+  testhooks::PopupMenuShown lastMenu = {{}, {0, 0}, nullptr};
+};
+Input& TheInput() {
+  static Input* input = new Input;
+  return *input;
+}
+
+struct Menu {
+  std::vector<std::pair<UINT_PTR, std::string>> items;
+};
+struct Menus {
+  std::mutex lock;
+  std::set<Menu*> live;
+};
+Menus& TheMenus() {
+  static Menus* menus = new Menus;
+  return *menus;
+}
+Menu* LiveMenu(HMENU handle) {
+  std::lock_guard<std::mutex> guard(TheMenus().lock);
+  Menu* menu = reinterpret_cast<Menu*>(handle);
+  return TheMenus().live.count(menu) ? menu : nullptr;
+}
+
+struct Clipboard {
+  std::mutex lock;
+  bool open = false;
+  std::map<UINT, HANDLE> data;
+};
+Clipboard& TheClipboard() {
+  static Clipboard* clipboard = new Clipboard;
+  return *clipboard;
+}
+
+// The messages whose answer is what a dialog procedure returns, not its DWLP_MSGRESULT.
+bool AnswersWithProcedureResult(UINT message) {
+  return message == WM_INITDIALOG || (message >= 0x0132 && message <= 0x0138) /* WM_CTLCOLOR* */;
+}
+
 void Destroy(Window* window) {
   if (window->destroying) return;
   window->destroying = true;
   while (!window->children.empty()) Destroy(window->children.back());
   SendMessageA(HandleOf(window), WM_DESTROY, 0, 0);
   if (window->onDestroy) window->onDestroy();
+  {
+    std::lock_guard<std::mutex> guard(TheInput().lock);
+    if (TheInput().focus == window) TheInput().focus = nullptr;
+  }
   if (window->parent) {
     std::vector<Window*>& siblings = window->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
@@ -116,9 +166,28 @@ static native::ResetRegistration g_resetWindows([] {
     table.live.clear();
   }
   for (Window* window : all) delete window;
-  std::lock_guard<std::mutex> guard(TheMetrics().lock);
-  TheMetrics().overrides.clear();
+  {
+    std::lock_guard<std::mutex> guard(TheMetrics().lock);
+    TheMetrics().overrides.clear();
+  }
   g_listClientWidth = -1;
+  {
+    Input& input = TheInput();
+    std::lock_guard<std::mutex> guard(input.lock);
+    input.focus = nullptr;
+    std::fill(std::begin(input.keys), std::end(input.keys), 0);
+    input.nextMenuChoice = 0;
+    input.lastMenu = {{}, {0, 0}, nullptr};
+  }
+  {
+    std::lock_guard<std::mutex> guard(TheMenus().lock);
+    for (Menu* menu : TheMenus().live) delete menu;
+    TheMenus().live.clear();
+  }
+  // The clipboard's blocks go with global memory's own reset.
+  std::lock_guard<std::mutex> guard(TheClipboard().lock);
+  TheClipboard().open = false;
+  TheClipboard().data.clear();
 });
 
 namespace testhooks {
@@ -127,6 +196,14 @@ void SetSystemMetric(int index, int value) {
   TheMetrics().overrides[index] = value;
 }
 void SetListViewClientWidth(int width) { g_listClientWidth = width; }
+void ChooseFromNextMenu(UINT command) {
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  TheInput().nextMenuChoice = command;
+}
+PopupMenuShown LastPopupMenu() {
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  return TheInput().lastMenu;
+}
 }  // namespace testhooks
 
 extern "C" {
@@ -198,9 +275,9 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
   }
   if (window->dialogProc) {
     INT_PTR result = window->dialogProc(handle, message, wParam, lParam);
-    if (message == WM_INITDIALOG) return result;
-    if (result) return result;
+    if (AnswersWithProcedureResult(message)) return result;
     if (!Live(handle)) return 0;
+    if (result) return window->msgResult;
   }
   bool handled = false;
   if (window->handler) {
@@ -218,6 +295,10 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
       window->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       return TRUE;
     case STM_GETICON: return reinterpret_cast<LRESULT>(window->icon);
+    case WM_CONTEXTMENU:
+      // DefWindowProc hands a child's context menu to its parent.
+      return window->parent && (window->style & WS_CHILD) ? SendMessageA(HandleOf(window->parent), message, wParam, lParam)
+                                                          : 0;
     default: return 0;
   }
 }
@@ -234,6 +315,222 @@ LONG WINAPI GetWindowLongA(HWND handle, int index) {
     case GWL_ID: return window->id;
     default: SetLastError(1413); return 0;  // ERROR_INVALID_INDEX
   }
+}
+
+LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
+  Window* window = Live(handle);
+  if (!window) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  LONG old = 0;
+  switch (index) {
+    case GWL_STYLE: old = static_cast<LONG>(window->style); window->style = static_cast<DWORD>(value); return old;
+    case GWL_EXSTYLE: old = static_cast<LONG>(window->exStyle); window->exStyle = static_cast<DWORD>(value); return old;
+    case GWL_ID: old = window->id; window->id = value; return old;
+    default: SetLastError(1413); return 0;  // ERROR_INVALID_INDEX
+  }
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
+  Window* window = Live(handle);
+  if (window && index == DWLP_MSGRESULT && window->dialogProc) return window->msgResult;
+  return GetWindowLongA(handle, index);
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
+  Window* window = Live(handle);
+  if (window && index == DWLP_MSGRESULT && window->dialogProc) {
+    LONG_PTR old = window->msgResult;
+    window->msgResult = value;
+    return old;
+  }
+  return SetWindowLongA(handle, index, static_cast<LONG>(value));
+}
+
+HWND WINAPI GetFocus() {
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  return TheInput().focus ? HandleOf(TheInput().focus) : nullptr;
+}
+
+HWND WINAPI SetFocus(HWND handle) {
+  Window* window = Live(handle);
+  if (handle && !window) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  Window* old = TheInput().focus;
+  TheInput().focus = window;
+  return old ? HandleOf(old) : nullptr;
+}
+
+SHORT WINAPI GetKeyState(int virtualKey) {
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  BYTE state = TheInput().keys[virtualKey & 0xFF];
+  return static_cast<SHORT>(((state & 0x80) ? 0xFF80 : 0) | (state & 1));
+}
+
+BOOL WINAPI GetKeyboardState(LPBYTE keyState) {
+  if (!keyState) return FALSE;
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  std::memcpy(keyState, TheInput().keys, sizeof(TheInput().keys));
+  return TRUE;
+}
+
+BOOL WINAPI SetKeyboardState(LPBYTE keyState) {
+  if (!keyState) return FALSE;
+  std::lock_guard<std::mutex> guard(TheInput().lock);
+  std::memcpy(TheInput().keys, keyState, sizeof(TheInput().keys));
+  return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
+  Window* window = Live(handle);
+  if (!window || !point) return FALSE;
+  for (; window; window = window->parent) {
+    point->x += window->rect.left;
+    point->y += window->rect.top;
+  }
+  return TRUE;
+}
+
+HMENU WINAPI CreatePopupMenu() {
+  Menu* menu = new Menu;
+  std::lock_guard<std::mutex> guard(TheMenus().lock);
+  TheMenus().live.insert(menu);
+  return reinterpret_cast<HMENU>(menu);
+}
+
+BOOL WINAPI AppendMenuA(HMENU handle, UINT, UINT_PTR id, LPCSTR text) {
+  Menu* menu = LiveMenu(handle);
+  if (!menu) {
+    SetLastError(1401);  // ERROR_INVALID_MENU_HANDLE
+    return FALSE;
+  }
+  menu->items.emplace_back(id, text ? text : "");
+  return TRUE;
+}
+
+BOOL WINAPI TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  Menu* menu = LiveMenu(handle);
+  if (!menu || !Live(owner)) {
+    SetLastError(menu ? 1400 : 1401);  // ERROR_INVALID_WINDOW_HANDLE, ERROR_INVALID_MENU_HANDLE
+    return FALSE;
+  }
+  UINT chosen = 0;
+  {
+    Input& input = TheInput();
+    std::lock_guard<std::mutex> guard(input.lock);
+    input.lastMenu = {{}, {x, y}, owner};
+    for (const auto& item : menu->items) {
+      input.lastMenu.items.push_back(item.second);
+      if (input.nextMenuChoice && item.first == input.nextMenuChoice) chosen = input.nextMenuChoice;
+    }
+    input.nextMenuChoice = 0;
+  }
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+  if (chosen) SendMessageA(owner, WM_COMMAND, chosen, 0);
+  return TRUE;
+}
+
+BOOL WINAPI DestroyMenu(HMENU handle) {
+  std::lock_guard<std::mutex> guard(TheMenus().lock);
+  Menu* menu = reinterpret_cast<Menu*>(handle);
+  if (!TheMenus().live.erase(menu)) {
+    SetLastError(1401);
+    return FALSE;
+  }
+  delete menu;
+  return TRUE;
+}
+
+BOOL WINAPI OpenClipboard(HWND) {
+  if (native::CallFails("OpenClipboard")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(TheClipboard().lock);
+  if (TheClipboard().open) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  TheClipboard().open = true;
+  return TRUE;
+}
+
+BOOL WINAPI CloseClipboard() {
+  std::lock_guard<std::mutex> guard(TheClipboard().lock);
+  if (!TheClipboard().open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  TheClipboard().open = false;
+  return TRUE;
+}
+
+BOOL WINAPI EmptyClipboard() {
+  std::map<UINT, HANDLE> held;
+  {
+    std::lock_guard<std::mutex> guard(TheClipboard().lock);
+    if (!TheClipboard().open) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return FALSE;
+    }
+    held.swap(TheClipboard().data);
+  }
+  for (const auto& entry : held) GlobalFree(entry.second);
+  return TRUE;
+}
+
+HANDLE WINAPI SetClipboardData(UINT format, HANDLE memory) {
+  if (native::CallFails("SetClipboardData")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  HANDLE replaced = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(TheClipboard().lock);
+    if (!TheClipboard().open) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+      return nullptr;
+    }
+    HANDLE& slot = TheClipboard().data[format];
+    replaced = slot;
+    slot = memory;
+  }
+  if (replaced && replaced != memory) GlobalFree(replaced);
+  return memory;
+}
+
+HANDLE WINAPI GetClipboardData(UINT format) {
+  std::lock_guard<std::mutex> guard(TheClipboard().lock);
+  if (!TheClipboard().open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return nullptr;
+  }
+  auto found = TheClipboard().data.find(format);
+  return found == TheClipboard().data.end() ? nullptr : found->second;
+}
+
+BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+  std::lock_guard<std::mutex> guard(TheClipboard().lock);
+  return TheClipboard().data.count(format) ? TRUE : FALSE;
+}
+
+DWORD WINAPI GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return 0x00FFFFFF;
+    case COLOR_HIGHLIGHT: return 0x00D77800;
+    case COLOR_HIGHLIGHTTEXT: return 0x00FFFFFF;
+    default: return 0;
+  }
+}
+
+// The system's brushes are never deleted: a mark per colour stands for each.
+HBRUSH WINAPI GetSysColorBrush(int index) {
+  static int marks[31];
+  return index >= 0 && index < 31 ? reinterpret_cast<HBRUSH>(&marks[index]) : nullptr;
 }
 
 int WINAPI GetWindowTextA(HWND handle, LPSTR text, int maxCount) {

@@ -24,6 +24,7 @@ struct ListView {
   };
   std::vector<Column> columns;
   std::vector<std::vector<std::string>> items;  // sub-item texts, index 0 is the item's own
+  std::vector<UINT> states;                      // each item's LVIS_* state
   DWORD extendedStyle = 0;
 };
 
@@ -42,6 +43,7 @@ struct Window {
   std::function<void()> onDestroy;
   std::unique_ptr<ListView> list;
   HICON icon = nullptr;
+  LONG_PTR msgResult = 0;  // a dialog's DWLP_MSGRESULT
   bool destroying = false;
 };
 
