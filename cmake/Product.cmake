@@ -26,7 +26,9 @@ function(zav_export_definitions def out_var)
   file(READ ${def} text)
   string(REGEX REPLACE "=[A-Za-z_]+@[0-9]+" "" text "${text}")
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  file(WRITE ${output} "${text}")
+  # Written only when its text changes: a new time stamp would relink the DLL on every configure,
+  # under the programs of a test run that may be loading it.
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
   set(${out_var} ${output} PARENT_SCOPE)
 endfunction()
