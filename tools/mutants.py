@@ -1424,10 +1424,12 @@ class Worker:
 # --------------------------------------------------------------------------------------------
 
 def known_ids(path):
-    """The mutant ids in a file: in backticks (MUTANTS.md) or first on a line (a survivors file)."""
+    """The mutant ids in a file: in backticks (MUTANTS.md) or first on a survivors file's line, where
+    the id is followed by its place ("path:line"); a word of eight hex digits that merely starts a
+    line of prose is not an id."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
-    return set(re.findall(r"`([0-9a-f]{8})`", text)) | set(re.findall(r"^([0-9a-f]{8})\s", text, re.M))
+    return set(re.findall(r"`([0-9a-f]{8})`", text)) | set(re.findall(r"^([0-9a-f]{8})\s+\S+:\d+\s", text, re.M))
 
 
 def main():
