@@ -119,4 +119,17 @@ TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
   });
 }
 
+// And the bytes after it: a write one past the end ends the program at the block's release.
+TEST(Heap, AWritePastABlockEndsTheProgramAtItsRelease) {
+  NeedsLayerHooks("its own checks of heap blocks", [&](auto) {
+    EXPECT_DEATH(
+        {
+          char* block = new (std::nothrow) char[8];
+          block[8] = 0;
+          delete[] block;
+        },
+        "(after the heap block)|(heap-buffer-overflow)|(out of bounds)");
+  });
+}
+
 }  // namespace
