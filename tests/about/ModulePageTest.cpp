@@ -221,9 +221,18 @@ class Install {
   ScratchFiles files_;
 };
 
-struct Row {
-  std::string path, version, size;
-};
+// A row of the list as the page shows it: one text per column, in the column table's order.
+typedef std::vector<std::string> Row;
+
+// The place of the column with this title in the column table.
+constexpr std::size_t ColumnOf(UINT titleId) {
+  std::size_t c = 0;
+  while (c < kModulePageColumnCount && kModulePageColumns[c].titleId != titleId) ++c;
+  return c;
+}
+constexpr std::size_t kPathColumn = ColumnOf(IDS_COLUMN_MODULE);
+constexpr std::size_t kVersionColumn = ColumnOf(IDS_COLUMN_VERSION);
+constexpr std::size_t kSizeColumn = ColumnOf(IDS_COLUMN_SIZE);
 
 // The widths of the page's columns of a fixed width, which the first column leaves to them.
 int FixedColumnsWidth() {
@@ -260,7 +269,9 @@ class PageInSheet {
     std::vector<Row> rows;
     LRESULT count = SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-      rows.push_back({Text(static_cast<int>(i), 0), Text(static_cast<int>(i), 1), Text(static_cast<int>(i), 2)});
+      Row row;
+      for (int c = 0; c < kModulePageColumnCount; ++c) row.push_back(Text(static_cast<int>(i), c));
+      rows.push_back(row);
     }
     return rows;
   }
@@ -275,13 +286,12 @@ class PageInSheet {
 void ExpectRows(const std::vector<Row>& seen, const std::vector<Row>& expected) {
   ASSERT_EQ(seen.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(seen[i].path, expected[i].path) << "row " << i;
-    EXPECT_EQ(seen[i].version, expected[i].version) << "row " << i << " " << expected[i].path;
-    EXPECT_EQ(seen[i].size, expected[i].size) << "row " << i << " " << expected[i].path;
+    ASSERT_EQ(expected[i].size(), static_cast<std::size_t>(kModulePageColumnCount)) << "expected row " << i;
+    EXPECT_EQ(seen[i], expected[i]) << "row " << i;
   }
 }
 
-// The rows of an install's page on an NT system.
+// The rows of an install's page on an NT system, each row's texts in the column table's order.
 std::vector<Row> InstallRows(const Install& install) {
   return {
       {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
@@ -358,7 +368,7 @@ TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
       PageInSheet sheet(library.handle());
       ASSERT_NE(sheet.list(), nullptr);
       std::vector<Row> unversioned = expected;
-      for (Row& row : unversioned) row.version.clear();
+      for (Row& row : unversioned) row[kVersionColumn].clear();
       ExpectRows(sheet.Rows(), unversioned);
     }
     PageInSheet sheet(library.handle());
@@ -481,12 +491,12 @@ TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize
     std::vector<Row> rows = sheet.Rows();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
     for (const Row& row : rows) {
-      SCOPED_TRACE(row.path);
-      EXPECT_LE(row.path.size(), 259u);
-      EXPECT_EQ(row.version, "") << row.path;
-      EXPECT_EQ(row.size, "0") << row.path;
+      SCOPED_TRACE(row[kPathColumn]);
+      EXPECT_LE(row[kPathColumn].size(), 259u);
+      EXPECT_EQ(row[kVersionColumn], "") << row[kPathColumn];
+      EXPECT_EQ(row[kSizeColumn], "0") << row[kPathColumn];
     }
-    EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
+    EXPECT_EQ(rows[0][kPathColumn], install.Lower("tevmain.exe"));
   });
 }
 
@@ -545,32 +555,50 @@ TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
   // Drivers get ".vxd"; programs and libraries keep their own extension.
   auto rowOf = [&](const std::string& name) -> const Row* {
     for (const Row& row : rows) {
-      if (row.path == install.Lower(name)) return &row;
+      if (row[kPathColumn] == install.Lower(name)) return &row;
     }
     return nullptr;
   };
   for (int i = 0; i < kModuleCount; ++i) {
     const std::string name = std::string(ModuleInventory[i].baseName) + (ModuleInventory[i].isDriver ? ".vxd" : "");
-    EXPECT_EQ(rows[i].path, install.Lower(name)) << i;
+    EXPECT_EQ(rows[i][kPathColumn], install.Lower(name)) << i;
   }
   // The install holds TEVCORE.VXD and TEVPKT.VXD beside the .SYS files: the rows measure those.
   const Row* core = rowOf("TEVCORE.VXD");
   const Row* packets = rowOf("TEVPKT.VXD");
   const Row* wall = rowOf("TEVWALL.VXD");
   ASSERT_TRUE(core && packets && wall);
-  EXPECT_EQ(core->version, "");
-  EXPECT_EQ(core->size, "1,000");
-  EXPECT_EQ(packets->version, "1.2.3.4");
-  EXPECT_EQ(packets->size, install.SizeOf("versioned.exe"));
-  EXPECT_EQ(wall->size, "0");
+  EXPECT_EQ((*core)[kVersionColumn], "");
+  EXPECT_EQ((*core)[kSizeColumn], "1,000");
+  EXPECT_EQ((*packets)[kVersionColumn], "1.2.3.4");
+  EXPECT_EQ((*packets)[kSizeColumn], install.SizeOf("versioned.exe"));
+  EXPECT_EQ((*wall)[kSizeColumn], "0");
 }
 
 // --- the list as support staff use it ---
 
-// The copy's text: the titles' line, then the rows, tab-separated, each line ended by CR LF.
-std::string CopiedText(const std::vector<Row>& rows) {
-  std::string text = "Module Name\tVersion\tSize\r\n";
-  for (const Row& row : rows) text += row.path + "\t" + row.version + "\t" + row.size + "\r\n";
+// One line of the copy: the texts tab-separated, ended by CR LF.
+std::string CopiedLine(const Row& texts) {
+  std::string line;
+  for (std::size_t c = 0; c < texts.size(); ++c) line += (c ? "\t" : "") + texts[c];
+  return line + "\r\n";
+}
+
+// The columns' titles, in the column table's order, from the library's strings.
+Row ColumnTitles(HMODULE library) {
+  Row titles;
+  for (const ModulePageColumn& column : kModulePageColumns) {
+    char title[260] = {};
+    LoadStringA(library, column.titleId, title, sizeof(title));
+    titles.push_back(title);
+  }
+  return titles;
+}
+
+// The copy's text: the titles' line, then the rows.
+std::string CopiedText(HMODULE library, const std::vector<Row>& rows) {
+  std::string text = CopiedLine(ColumnTitles(library));
+  for (const Row& row : rows) text += CopiedLine(row);
   return text;
 }
 
@@ -643,8 +671,8 @@ TEST(ModuleListPage, CtrlCCopiesTheSelectedRowsOrAllRowsWhenNoneIsSelected) {
     EmptyTheClipboard();
     PressWithControl(sheet.list(), 'C');
     ClipboardTexts texts = ReadClipboard();
-    EXPECT_EQ(texts.ansi, CopiedText(copied));
-    EXPECT_EQ(texts.unicode, CopiedText(copied));
+    EXPECT_EQ(texts.ansi, CopiedText(library.handle(), copied));
+    EXPECT_EQ(texts.unicode, CopiedText(library.handle(), copied));
     // C alone copies nothing.
     EmptyTheClipboard();
     SendMessageA(sheet.list(), WM_KEYDOWN, 'C', 0);
@@ -665,7 +693,7 @@ TEST(ModuleListPage, CtrlASelectsEveryRow) {
   EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETSELECTEDCOUNT, 0, 0), kModuleCount);
   EmptyTheClipboard();
   PressWithControl(sheet.list(), 'C');
-  EXPECT_EQ(ReadClipboard().ansi, CopiedText(InstallRows(install)));
+  EXPECT_EQ(ReadClipboard().ansi, CopiedText(library.handle(), InstallRows(install)));
 }
 
 // The context menu of the list (a right click, Shift+F10 or the menu key: WM_CONTEXTMENU from the
@@ -693,7 +721,7 @@ TEST(ModuleListPage, ContextMenuCopyCopiesTheRows) {
     SendMessageA(sheet.list(), WM_CONTEXTMENU, list, MAKELPARAM(40, 50));
     EXPECT_EQ(testhooks::LastPopupMenu().at.x, 40);
     EXPECT_EQ(testhooks::LastPopupMenu().at.y, 50);
-    EXPECT_EQ(ReadClipboard().ansi, CopiedText({InstallRows(install)[4]}));
+    EXPECT_EQ(ReadClipboard().ansi, CopiedText(library.handle(), {InstallRows(install)[4]}));
     EXPECT_EQ(testhooks::OpenMenus(), 0);
   });
 }
@@ -856,7 +884,7 @@ TEST(ModuleListText, ABufferTooSmallForTheTextAndItsTerminatorGetsAnEmptyText) {
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
-  const std::string whole = CopiedText(InstallRows(install));
+  const std::string whole = CopiedText(library.handle(), InstallRows(install));
   const int length = static_cast<int>(whole.size());
   EXPECT_EQ(ModuleListText(sheet.list(), nullptr, 0), length);
   EXPECT_EQ(ModuleListText(sheet.list(), nullptr, length + 1), length);
@@ -872,6 +900,29 @@ TEST(ModuleListText, ABufferTooSmallForTheTextAndItsTerminatorGetsAnEmptyText) {
     EXPECT_EQ(std::string(buffer.data()), c.text);
     EXPECT_EQ(buffer[static_cast<std::size_t>(length) + 8], 'x') << "written beyond the size";
   }
+}
+
+// A title that does not load is an empty text in the titles' line, whichever column it is.
+TEST(ModuleListText, ATitleThatDoesNotLoadIsEmpty) {
+  NeedsLayerHooks("its faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    const std::vector<Row> rows = InstallRows(install);
+    for (int c = 0; c < kModulePageColumnCount; ++c) {
+      SCOPED_TRACE(testing::Message() << "column " << c);
+      Row titles = ColumnTitles(library.handle());
+      titles[static_cast<std::size_t>(c)].clear();
+      std::string expected = CopiedLine(titles);
+      for (const Row& row : rows) expected += CopiedLine(row);
+      std::vector<char> text(expected.size() + 1, 'x');
+      testhooks::FailCall("LoadStringA", c + 1);
+      EXPECT_EQ(ModuleListText(sheet.list(), text.data(), static_cast<int>(text.size())), static_cast<int>(expected.size()));
+      testhooks::ClearFaults();
+      EXPECT_EQ(std::string(text.data()), expected);
+    }
+  });
 }
 
 // A key pressed with Ctrl held down, for a call of the page's procedure itself.
@@ -1044,7 +1095,7 @@ TEST(ModuleListPage, ACopyReportsEachFailureAndLeavesNothingBehind) {
     LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
     PageInSheet sheet(library.handle());
     ASSERT_NE(sheet.list(), nullptr);
-    const std::string rows = CopiedText(InstallRows(install));
+    const std::string rows = CopiedText(library.handle(), InstallRows(install));
 
     PutOtherData();
     ASSERT_TRUE(ClipboardHas(kRiffFormat));
@@ -1053,6 +1104,11 @@ TEST(ModuleListPage, ACopyReportsEachFailureAndLeavesNothingBehind) {
     EXPECT_EQ(ReadClipboard().ansi, rows);
     EXPECT_EQ(ReadClipboard().unicode, rows);
     EXPECT_EQ(testhooks::LockedGlobalBlocks(), 0);
+    // The layer's blocks are as large as asked for: the texts and their terminators, no byte more.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GlobalSize(GetClipboardData(CF_TEXT)), rows.size() + 1);
+    EXPECT_EQ(GlobalSize(GetClipboardData(CF_UNICODETEXT)), (rows.size() + 1) * sizeof(WCHAR));
+    CloseClipboard();
 
     const struct {
       const char* function;  // null: an allocation
@@ -1063,7 +1119,9 @@ TEST(ModuleListPage, ACopyReportsEachFailureAndLeavesNothingBehind) {
                  {"OpenClipboard", 1, 0},  {"EmptyClipboard", 1, 0},
                  {"GlobalAlloc", 1, 1},    {"GlobalAlloc", 2, 1},
                  {"GlobalLock", 1, 1},     {"GlobalLock", 2, 1},
-                 {"SetClipboardData", 1, 1}, {"SetClipboardData", 2, 1}};
+                 {"SetClipboardData", 1, 1}, {"SetClipboardData", 2, 1},
+                 // the text's second reading, with a title that no longer loads
+                 {"LoadStringA", kModulePageColumnCount + 2, 0}};
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << (c.function ? c.function : "allocation") << " #" << c.n);
       EmptyTheClipboard();
@@ -1094,7 +1152,7 @@ TEST(ModuleListPage, ACopyOfANonAsciiPathHoldsItInTheAnsiCodePageAndInUnicode) {
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
-  const std::string rows = CopiedText(InstallRows(install));
+  const std::string rows = CopiedText(library.handle(), InstallRows(install));
   ASSERT_NE(rows.find('\xE9'), std::string::npos);
   std::wstring wide;
   for (char c : rows) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));  // 1252 is Latin-1 here
@@ -1124,11 +1182,14 @@ TEST(ModuleListPage, ACopyOfANonAsciiPathHoldsItInTheAnsiCodePageAndInUnicode) {
 TEST(ModuleListPage, InfoTipAtTheEdgeOfCutAndWithoutRoom) {
   Install install;
   LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  // Natively the edge is as wide as in Windows' standard metrics, so that the padding tells.
+  if constexpr (testhooks::kPlatformHooks) testhooks::SetSystemMetric(SM_CXEDGE, 2);
   PageInSheet sheet(library.handle());
   ASSERT_NE(sheet.list(), nullptr);
   const std::string path = install.Lower("tevsvc.exe");
   const int textWidth = ListDc(sheet.list()).Width(path);
   const int padding = GetSystemMetrics(SM_CXEDGE);
+  ASSERT_GT(padding, 0);
   // The label of a row's first column is the column less what the list keeps before it.
   auto labelWidth = [&] {
     RECT label = {};
