@@ -119,7 +119,8 @@ TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
   });
 }
 
-// And the bytes after it: a write one past the end ends the program at the block's release.
+// And the bytes after it: a write one past the end ends the program at the block's release (in the
+// sanitizer build UndefinedBehaviorSanitizer stops the write itself).
 TEST(Heap, AWritePastABlockEndsTheProgramAtItsRelease) {
   NeedsLayerHooks("its own checks of heap blocks", [&](auto) {
     EXPECT_DEATH(
@@ -128,7 +129,7 @@ TEST(Heap, AWritePastABlockEndsTheProgramAtItsRelease) {
           block[8] = 0;
           delete[] block;
         },
-        "(after the heap block)|(heap-buffer-overflow)|(out of bounds)");
+        "(after the heap block)|(insufficient space)");
   });
 }
 
