@@ -10,19 +10,21 @@
 
 namespace {
 
-// Text appended at `length` where it fits; the length grows all the same, so that a first pass
-// without a buffer measures the text.
+// Text appended at `length` where it fits into the buffer; the length grows all the same, so that
+// a pass without a buffer measures the text.
 class TextSink {
  public:
-  TextSink(LPSTR text, int size) : text_(text), size_(text ? size : 0) {}
+  TextSink(LPSTR text, int size) : text_(text), size_(text && size > 0 ? size : 0) {}
   void Append(LPCSTR part) {
     for (; *part; ++part, ++length_) {
-      if (length_ + 1 < size_) text_[length_] = *part;
+      if (length_ < size_) text_[length_] = *part;
     }
   }
-  // Terminates the text where all of it fitted; the text's length either way.
+  // Terminates the text where all of it fitted with its terminator, and leaves an empty text
+  // where it did not, so that no part stands in the buffer to be taken for the whole; the text's
+  // length either way.
   int Finish() {
-    if (length_ + 1 <= size_) text_[length_] = '\0';
+    if (size_ > 0) text_[length_ < size_ ? length_ : 0] = '\0';
     return length_;
   }
 
@@ -71,10 +73,7 @@ struct OpenClipboardPolicy {
 };
 typedef UniqueHandle<OpenClipboardPolicy> ClipboardOpen;
 
-}  // namespace
-
-int ModuleListText(HWND list, LPSTR text, int size) {
-  TextSink sink(text, size);
+void WriteModuleListText(HWND list, TextSink& sink) {
   char title[kTextChars];
   for (int c = 0; c < kModulePageColumnCount; ++c) {
     title[0] = '\0';
@@ -91,6 +90,13 @@ int ModuleListText(HWND list, LPSTR text, int size) {
       continue;
     AppendRow(list, item, sink);
   }
+}
+
+}  // namespace
+
+int ModuleListText(HWND list, LPSTR text, int size) {
+  TextSink sink(text, size);
+  WriteModuleListText(list, sink);
   return sink.Finish();
 }
 
@@ -98,7 +104,9 @@ bool CopyModuleList(HWND list, HWND owner) {
   const int length = ModuleListText(list, nullptr, 0);
   HeapArray<char> text(new (std::nothrow) char[length + 1]);
   if (!text) return false;
-  ModuleListText(list, text.get(), length + 1);
+  // The list may read differently the second time (a title that no longer loads): only the text
+  // measured is copied.
+  if (ModuleListText(list, text.get(), length + 1) != length) return false;
   const int units = MultiByteToWideChar(CP_ACP, 0, text.get(), length + 1, nullptr, 0);
   HeapArray<WCHAR> wide(units > 0 ? new (std::nothrow) WCHAR[units] : nullptr);
   if (!wide || MultiByteToWideChar(CP_ACP, 0, text.get(), length + 1, wide.get(), units) != units) return false;

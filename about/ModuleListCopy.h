@@ -5,8 +5,8 @@
 #include "../platform/win32.h"
 
 // Writes the list's text into `text` (`size` characters, terminated) and returns its length
-// without the terminator; with a buffer too small (or none), writes nothing and returns the length
-// that the text needs.
+// without the terminator; with a buffer too small for the text and its terminator, leaves an empty
+// text there (nothing with no buffer or a size of 0) and returns the length that the text needs.
 int ModuleListText(HWND list, LPSTR text, int size);
 // Puts the list's text on the clipboard as CF_TEXT (the ANSI code page) and CF_UNICODETEXT; false
 // when the clipboard could not be had or the text not be made.

@@ -114,12 +114,38 @@ struct PopupMenuShown {
   std::vector<std::string> items;  // the items' texts, top to bottom; empty before the first menu
   POINT at;                        // where it was asked for, in screen coordinates
   HWND owner;
+  UINT flags;                      // the TPM_ flags it was given
 };
 PopupMenuShown LastPopupMenu();
+// Menus from CreatePopupMenu that DestroyMenu has not yet destroyed.
+long OpenMenus();
 // Text: what DrawTextA drew (not measured with DT_CALCRECT) since ResetPlatform, in call order.
 std::vector<std::string> TextsDrawn();
+// The same drawings with where and how: the rectangle given, the format, and the device context's
+// text colour and background mode at the time.
+struct TextDrawing {
+  std::string text;
+  RECT box;
+  UINT format;
+  DWORD textColor;
+  int bkMode;
+};
+std::vector<TextDrawing> TextDrawings();
+// What FillRect filled since ResetPlatform, in call order.
+struct RectFill {
+  RECT box;
+  HBRUSH brush;
+};
+std::vector<RectFill> RectFills();
+// Device contexts from GetDC and CreateCompatibleDC not yet released or deleted.
+long OpenDeviceContexts();
+// Device contexts released or deleted while an object other than their own first font was
+// selected into them, since ResetPlatform.
+long DeviceContextsReleasedWithObjectSelected();
 // Global memory blocks not yet freed, those that the clipboard holds among them.
 long GlobalBlocks();
+// Global memory blocks locked more often than unlocked.
+long LockedGlobalBlocks();
 
 // COM: the class context of the latest CoCreateInstance call (0 before the first).
 DWORD LastCreationContext();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "about/ModuleInventory.h"
+#include "about/ModuleListCopy.h"
 #include "about/ModuleListDraw.h"
 #include "about/ModulePage.h"
 #include "about/VersionLibrary.h"
@@ -220,14 +221,25 @@ class Install {
   ScratchFiles files_;
 };
 
-struct Row {
-  std::string path, version, size;
-};
+// A row of the list as the page shows it: one text per column, in the column table's order.
+typedef std::vector<std::string> Row;
+
+// The place of the column with this title in the column table.
+constexpr std::size_t ColumnOf(UINT titleId) {
+  std::size_t c = 0;
+  while (c < kModulePageColumnCount && kModulePageColumns[c].titleId != titleId) ++c;
+  return c;
+}
+constexpr std::size_t kPathColumn = ColumnOf(IDS_COLUMN_MODULE);
+constexpr std::size_t kVersionColumn = ColumnOf(IDS_COLUMN_VERSION);
+constexpr std::size_t kSizeColumn = ColumnOf(IDS_COLUMN_SIZE);
 
 // The widths of the page's columns of a fixed width, which the first column leaves to them.
 int FixedColumnsWidth() {
   int width = 0;
-  for (const ModulePageColumn& column : kModulePageColumns) width += column.width;
+  for (const ModulePageColumn& column : kModulePageColumns) {
+    if (column.width != kRestOfTheList) width += column.width;
+  }
   return width;
 }
 
@@ -257,7 +269,9 @@ class PageInSheet {
     std::vector<Row> rows;
     LRESULT count = SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-      rows.push_back({Text(static_cast<int>(i), 0), Text(static_cast<int>(i), 1), Text(static_cast<int>(i), 2)});
+      Row row;
+      for (int c = 0; c < kModulePageColumnCount; ++c) row.push_back(Text(static_cast<int>(i), c));
+      rows.push_back(row);
     }
     return rows;
   }
@@ -272,13 +286,12 @@ class PageInSheet {
 void ExpectRows(const std::vector<Row>& seen, const std::vector<Row>& expected) {
   ASSERT_EQ(seen.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(seen[i].path, expected[i].path) << "row " << i;
-    EXPECT_EQ(seen[i].version, expected[i].version) << "row " << i << " " << expected[i].path;
-    EXPECT_EQ(seen[i].size, expected[i].size) << "row " << i << " " << expected[i].path;
+    ASSERT_EQ(expected[i].size(), static_cast<std::size_t>(kModulePageColumnCount)) << "expected row " << i;
+    EXPECT_EQ(seen[i], expected[i]) << "row " << i;
   }
 }
 
-// The rows of an install's page on an NT system.
+// The rows of an install's page on an NT system, each row's texts in the column table's order.
 std::vector<Row> InstallRows(const Install& install) {
   return {
       {install.Lower("tevmain.exe"), "1.2.3.4", install.SizeOf("versioned.exe")},
@@ -355,7 +368,7 @@ TEST(ModuleListPage, WithoutVersionDllTheRowsHaveTheirSizesAndNoVersions) {
       PageInSheet sheet(library.handle());
       ASSERT_NE(sheet.list(), nullptr);
       std::vector<Row> unversioned = expected;
-      for (Row& row : unversioned) row.version.clear();
+      for (Row& row : unversioned) row[kVersionColumn].clear();
       ExpectRows(sheet.Rows(), unversioned);
     }
     PageInSheet sheet(library.handle());
@@ -478,12 +491,12 @@ TEST(ModuleListPage, LibraryNameTooLongForItsBufferGivesRowsWithoutVersionOrSize
     std::vector<Row> rows = sheet.Rows();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kModuleCount));
     for (const Row& row : rows) {
-      SCOPED_TRACE(row.path);
-      EXPECT_LE(row.path.size(), 259u);
-      EXPECT_EQ(row.version, "") << row.path;
-      EXPECT_EQ(row.size, "0") << row.path;
+      SCOPED_TRACE(row[kPathColumn]);
+      EXPECT_LE(row[kPathColumn].size(), 259u);
+      EXPECT_EQ(row[kVersionColumn], "") << row[kPathColumn];
+      EXPECT_EQ(row[kSizeColumn], "0") << row[kPathColumn];
     }
-    EXPECT_EQ(rows[0].path, install.Lower("tevmain.exe"));
+    EXPECT_EQ(rows[0][kPathColumn], install.Lower("tevmain.exe"));
   });
 }
 
@@ -542,32 +555,50 @@ TEST(ModuleListPage, DriverRowsEndInVxdOutsideNt) {
   // Drivers get ".vxd"; programs and libraries keep their own extension.
   auto rowOf = [&](const std::string& name) -> const Row* {
     for (const Row& row : rows) {
-      if (row.path == install.Lower(name)) return &row;
+      if (row[kPathColumn] == install.Lower(name)) return &row;
     }
     return nullptr;
   };
   for (int i = 0; i < kModuleCount; ++i) {
     const std::string name = std::string(ModuleInventory[i].baseName) + (ModuleInventory[i].isDriver ? ".vxd" : "");
-    EXPECT_EQ(rows[i].path, install.Lower(name)) << i;
+    EXPECT_EQ(rows[i][kPathColumn], install.Lower(name)) << i;
   }
   // The install holds TEVCORE.VXD and TEVPKT.VXD beside the .SYS files: the rows measure those.
   const Row* core = rowOf("TEVCORE.VXD");
   const Row* packets = rowOf("TEVPKT.VXD");
   const Row* wall = rowOf("TEVWALL.VXD");
   ASSERT_TRUE(core && packets && wall);
-  EXPECT_EQ(core->version, "");
-  EXPECT_EQ(core->size, "1,000");
-  EXPECT_EQ(packets->version, "1.2.3.4");
-  EXPECT_EQ(packets->size, install.SizeOf("versioned.exe"));
-  EXPECT_EQ(wall->size, "0");
+  EXPECT_EQ((*core)[kVersionColumn], "");
+  EXPECT_EQ((*core)[kSizeColumn], "1,000");
+  EXPECT_EQ((*packets)[kVersionColumn], "1.2.3.4");
+  EXPECT_EQ((*packets)[kSizeColumn], install.SizeOf("versioned.exe"));
+  EXPECT_EQ((*wall)[kSizeColumn], "0");
 }
 
 // --- the list as support staff use it ---
 
-// The copy's text: the titles' line, then the rows, tab-separated, each line ended by CR LF.
-std::string CopiedText(const std::vector<Row>& rows) {
-  std::string text = "Module Name\tVersion\tSize\r\n";
-  for (const Row& row : rows) text += row.path + "\t" + row.version + "\t" + row.size + "\r\n";
+// One line of the copy: the texts tab-separated, ended by CR LF.
+std::string CopiedLine(const Row& texts) {
+  std::string line;
+  for (std::size_t c = 0; c < texts.size(); ++c) line += (c ? "\t" : "") + texts[c];
+  return line + "\r\n";
+}
+
+// The columns' titles, in the column table's order, from the library's strings.
+Row ColumnTitles(HMODULE library) {
+  Row titles;
+  for (const ModulePageColumn& column : kModulePageColumns) {
+    char title[260] = {};
+    LoadStringA(library, column.titleId, title, sizeof(title));
+    titles.push_back(title);
+  }
+  return titles;
+}
+
+// The copy's text: the titles' line, then the rows.
+std::string CopiedText(HMODULE library, const std::vector<Row>& rows) {
+  std::string text = CopiedLine(ColumnTitles(library));
+  for (const Row& row : rows) text += CopiedLine(row);
   return text;
 }
 
@@ -640,8 +671,8 @@ TEST(ModuleListPage, CtrlCCopiesTheSelectedRowsOrAllRowsWhenNoneIsSelected) {
     EmptyTheClipboard();
     PressWithControl(sheet.list(), 'C');
     ClipboardTexts texts = ReadClipboard();
-    EXPECT_EQ(texts.ansi, CopiedText(copied));
-    EXPECT_EQ(texts.unicode, CopiedText(copied));
+    EXPECT_EQ(texts.ansi, CopiedText(library.handle(), copied));
+    EXPECT_EQ(texts.unicode, CopiedText(library.handle(), copied));
     // C alone copies nothing.
     EmptyTheClipboard();
     SendMessageA(sheet.list(), WM_KEYDOWN, 'C', 0);
@@ -662,7 +693,7 @@ TEST(ModuleListPage, CtrlASelectsEveryRow) {
   EXPECT_EQ(SendMessageA(sheet.list(), LVM_GETSELECTEDCOUNT, 0, 0), kModuleCount);
   EmptyTheClipboard();
   PressWithControl(sheet.list(), 'C');
-  EXPECT_EQ(ReadClipboard().ansi, CopiedText(InstallRows(install)));
+  EXPECT_EQ(ReadClipboard().ansi, CopiedText(library.handle(), InstallRows(install)));
 }
 
 // The context menu of the list (a right click, Shift+F10 or the menu key: WM_CONTEXTMENU from the
@@ -690,7 +721,8 @@ TEST(ModuleListPage, ContextMenuCopyCopiesTheRows) {
     SendMessageA(sheet.list(), WM_CONTEXTMENU, list, MAKELPARAM(40, 50));
     EXPECT_EQ(testhooks::LastPopupMenu().at.x, 40);
     EXPECT_EQ(testhooks::LastPopupMenu().at.y, 50);
-    EXPECT_EQ(ReadClipboard().ansi, CopiedText({InstallRows(install)[4]}));
+    EXPECT_EQ(ReadClipboard().ansi, CopiedText(library.handle(), {InstallRows(install)[4]}));
+    EXPECT_EQ(testhooks::OpenMenus(), 0);
   });
 }
 
@@ -708,6 +740,7 @@ TEST(ModuleListPage, AFailedCopyLeavesTheClipboardClosedAndNothingBehind) {
                              long held = (GetClipboardData(CF_TEXT) != nullptr) + (GetClipboardData(CF_UNICODETEXT) != nullptr);
                              EmptyClipboard();
                              CloseClipboard();
+                             EXPECT_EQ(testhooks::LockedGlobalBlocks(), 0) << "failed: " << run.failed;
                              EXPECT_EQ(testhooks::GlobalBlocks(), 0) << "failed: " << run.failed << ", held " << held;
                            });
     EXPECT_GT(runs, 4);
@@ -834,6 +867,489 @@ TEST(ModuleListPage, InfoTipShowsTheWholePathOfACutRow) {
     SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&tip));
     EXPECT_EQ(text, c.tip);
   }
+  if constexpr (testhooks::kPlatformHooks) {
+    // Each measurement released its device context, with the context's own font back in it.
+    EXPECT_EQ(testhooks::OpenDeviceContexts(), 0);
+    EXPECT_EQ(testhooks::DeviceContextsReleasedWithObjectSelected(), 0);
+  }
+}
+
+// --- the page's answers, the copy's failures, and what the custom draw paints ---
+
+// The text of a list fits a buffer with its terminator or not at all: a buffer too small holds an
+// empty text, never a part that could be taken for the whole; no buffer or a size of 0 is left
+// alone. The length that the text needs comes back either way.
+TEST(ModuleListText, ABufferTooSmallForTheTextAndItsTerminatorGetsAnEmptyText) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  const std::string whole = CopiedText(library.handle(), InstallRows(install));
+  const int length = static_cast<int>(whole.size());
+  EXPECT_EQ(ModuleListText(sheet.list(), nullptr, 0), length);
+  EXPECT_EQ(ModuleListText(sheet.list(), nullptr, length + 1), length);
+  const struct {
+    int size;
+    std::string text;  // what the buffer reads as afterwards
+  } cases[] = {{length + 8, whole}, {length + 1, whole}, {length, ""}, {length / 2, ""}, {1, ""}, {0, "untouched"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " of " << length + 1);
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 16, 'x');
+    std::memcpy(buffer.data(), "untouched", 10);
+    EXPECT_EQ(ModuleListText(sheet.list(), buffer.data(), c.size), length);
+    EXPECT_EQ(std::string(buffer.data()), c.text);
+    EXPECT_EQ(buffer[static_cast<std::size_t>(length) + 8], 'x') << "written beyond the size";
+  }
+}
+
+// A title that does not load is an empty text in the titles' line, whichever column it is.
+TEST(ModuleListText, ATitleThatDoesNotLoadIsEmpty) {
+  NeedsLayerHooks("its faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    const std::vector<Row> rows = InstallRows(install);
+    for (int c = 0; c < kModulePageColumnCount; ++c) {
+      SCOPED_TRACE(testing::Message() << "column " << c);
+      Row titles = ColumnTitles(library.handle());
+      titles[static_cast<std::size_t>(c)].clear();
+      std::string expected = CopiedLine(titles);
+      for (const Row& row : rows) expected += CopiedLine(row);
+      std::vector<char> text(expected.size() + 1, 'x');
+      testhooks::FailCall("LoadStringA", c + 1);
+      EXPECT_EQ(ModuleListText(sheet.list(), text.data(), static_cast<int>(text.size())), static_cast<int>(expected.size()));
+      testhooks::ClearFaults();
+      EXPECT_EQ(std::string(text.data()), expected);
+    }
+  });
+}
+
+// A key pressed with Ctrl held down, for a call of the page's procedure itself.
+class ControlHeld {
+ public:
+  ControlHeld() {
+    GetKeyboardState(keys_);
+    BYTE held[256];
+    std::memcpy(held, keys_, sizeof(held));
+    held[VK_CONTROL] = 0x80;
+    SetKeyboardState(held);
+  }
+  ~ControlHeld() { SetKeyboardState(keys_); }
+
+ private:
+  BYTE keys_[256] = {};
+};
+
+// The page answers the notifications of its list that it handles with TRUE and their answer in
+// DWLP_MSGRESULT; for keys it does not handle, other notifications, another control's and a
+// context menu from elsewhere it returns FALSE and leaves DWLP_MSGRESULT as it was.
+TEST(ModuleListPage, ThePageAnswersWhatItHandlesAndLeavesEverythingElse) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  const LONG_PTR kUnset = 0x5A5A;
+  char tipText[300] = {};
+  const struct {
+    const char* what;
+    UINT code;
+    UINT_PTR from;
+    WORD key;
+    bool control;
+    INT_PTR handled;
+    LONG_PTR result;
+  } cases[] = {
+      {"Ctrl+C", LVN_KEYDOWN, IDC_MODULE_LIST, 'C', true, TRUE, 0},
+      {"Ctrl+A", LVN_KEYDOWN, IDC_MODULE_LIST, 'A', true, TRUE, 0},
+      {"C alone", LVN_KEYDOWN, IDC_MODULE_LIST, 'C', false, FALSE, kUnset},
+      {"A alone", LVN_KEYDOWN, IDC_MODULE_LIST, 'A', false, FALSE, kUnset},
+      {"Ctrl+X", LVN_KEYDOWN, IDC_MODULE_LIST, 'X', true, FALSE, kUnset},
+      {"Ctrl+F5", LVN_KEYDOWN, IDC_MODULE_LIST, 0x74 /* VK_F5 */, true, FALSE, kUnset},
+      {"Ctrl+C from another control", LVN_KEYDOWN, IDC_MODULE_LIST + 1, 'C', true, FALSE, kUnset},
+      {"an info tip", LVN_GETINFOTIPA, IDC_MODULE_LIST, 0, false, TRUE, 0},
+      {"a custom draw", NM_CUSTOMDRAW, IDC_MODULE_LIST, 0, false, TRUE, CDRF_NOTIFYITEMDRAW},
+      {"a click", static_cast<UINT>(-2) /* NM_CLICK */, IDC_MODULE_LIST, 0, false, FALSE, kUnset},
+      {"a selection change", static_cast<UINT>(-101) /* LVN_ITEMCHANGED */, IDC_MODULE_LIST, 0, false, FALSE, kUnset},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Big enough for every notification's structure; the header comes first in each.
+    union {
+      NMHDR header;
+      NMLVKEYDOWN key;
+      NMLVGETINFOTIPA tip;
+      NMLVCUSTOMDRAW draw;
+    } notification;
+    std::memset(&notification, 0, sizeof(notification));
+    notification.header = {sheet.list(), c.from, c.code};
+    if (c.code == LVN_KEYDOWN) notification.key.wVKey = c.key;
+    if (c.code == NM_CUSTOMDRAW) notification.draw.nmcd.dwDrawStage = CDDS_PREPAINT;
+    if (c.code == LVN_GETINFOTIPA) {
+      notification.tip.pszText = tipText;
+      notification.tip.cchTextMax = sizeof(tipText);
+    }
+    SetWindowLongPtrA(sheet.page(), DWLP_MSGRESULT, kUnset);
+    INT_PTR handled = FALSE;
+    if (c.control) {
+      ControlHeld control;
+      handled = ModulePageProc(sheet.page(), WM_NOTIFY, c.from, reinterpret_cast<LPARAM>(&notification));
+    } else {
+      handled = ModulePageProc(sheet.page(), WM_NOTIFY, c.from, reinterpret_cast<LPARAM>(&notification));
+    }
+    EXPECT_EQ(handled, c.handled);
+    EXPECT_EQ(GetWindowLongPtrA(sheet.page(), DWLP_MSGRESULT), c.result);
+  }
+  // A context menu of the page itself, or of one of its other controls, is not the list's.
+  for (HWND from : {sheet.page(), GetWindow(sheet.page(), GW_CHILD) == sheet.list()
+                                      ? GetWindow(sheet.list(), GW_HWNDNEXT)
+                                      : GetWindow(sheet.page(), GW_CHILD)}) {
+    EXPECT_EQ(ModulePageProc(sheet.page(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(from), MAKELPARAM(10, 10)), FALSE);
+  }
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_TRUE(testhooks::LastPopupMenu().items.empty()) << "a menu for a window that is not the list";
+    EXPECT_EQ(ModulePageProc(sheet.page(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(sheet.list()), MAKELPARAM(10, 10)),
+              TRUE);
+    EXPECT_FALSE(testhooks::LastPopupMenu().items.empty());
+  }
+}
+
+// From the keyboard (-1, -1) the menu opens below the focused row's label, or at the list's
+// corner when no row has the focus; any other point, -1 in one of its coordinates included, is
+// where the pointer was. The menu is tracked with the right button and returns its command, and
+// it is destroyed again.
+TEST(ModuleListPage, ContextMenuFromTheKeyboardOpensAtTheFocusedRow) {
+  NeedsLayerHooks("where the pop-up menu was asked for", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    auto belowLabel = [&](int item) {
+      RECT label = {};
+      label.left = LVIR_LABEL;
+      SendMessageA(sheet.list(), LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&label));
+      POINT at = {label.left, label.bottom};
+      ClientToScreen(sheet.list(), &at);
+      return at;
+    };
+    POINT corner = {0, 0};
+    ClientToScreen(sheet.list(), &corner);
+    ASSERT_NE(corner.x, 0) << "the list lies at the screen's corner: the cases would not tell";
+    const struct {
+      const char* what;
+      int focused;  // -1: none
+      short x, y;
+      POINT at;
+    } cases[] = {
+        {"keyboard, no row focused", -1, -1, -1, corner},
+        {"keyboard, row 0 focused", 0, -1, -1, belowLabel(0)},
+        {"keyboard, row 3 focused", 3, -1, -1, belowLabel(3)},
+        {"pointer at the left edge", 3, -1, 50, {-1, 50}},
+        {"pointer at the top edge", 3, 40, -1, {40, -1}},
+        {"pointer", 3, 40, 50, {40, 50}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      LVITEMA state = {};
+      state.stateMask = LVIS_FOCUSED;
+      state.state = 0;
+      SendMessageA(sheet.list(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+      if (c.focused >= 0) {
+        state.state = LVIS_FOCUSED;
+        SendMessageA(sheet.list(), LVM_SETITEMSTATE, static_cast<WPARAM>(c.focused), reinterpret_cast<LPARAM>(&state));
+      }
+      SendMessageA(sheet.list(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(sheet.list()), MAKELPARAM(c.x, c.y));
+      const testhooks::PopupMenuShown menu = testhooks::LastPopupMenu();
+      EXPECT_EQ(menu.at.x, c.at.x);
+      EXPECT_EQ(menu.at.y, c.at.y);
+      EXPECT_EQ(menu.flags, static_cast<UINT>(TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD));
+      EXPECT_EQ(testhooks::OpenMenus(), 0) << "the menu was not destroyed";
+    }
+  });
+}
+
+constexpr UINT kRiffFormat = 11;  // CF_RIFF: a format of plain global memory, never converted
+
+// The clipboard as the copy finds it: another format put there before, which a copy takes away.
+void PutOtherData() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+  if (block && !SetClipboardData(kRiffFormat, block)) GlobalFree(block);
+  CloseClipboard();
+}
+
+bool ClipboardHas(UINT format) {
+  if (!OpenClipboard(nullptr)) return false;
+  const bool has = GetClipboardData(format) != nullptr;
+  CloseClipboard();
+  return has;
+}
+
+// A copy reports whether the clipboard holds the list now: each failure of the calls and
+// allocations that it makes gives false, leaves the clipboard closed and leaves neither a locked
+// block nor one that the clipboard does not hold; a copy that succeeds empties the clipboard first.
+TEST(ModuleListPage, ACopyReportsEachFailureAndLeavesNothingBehind) {
+  NeedsLayerHooks("its faults and global memory", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    const std::string rows = CopiedText(library.handle(), InstallRows(install));
+
+    PutOtherData();
+    ASSERT_TRUE(ClipboardHas(kRiffFormat));
+    EXPECT_TRUE(CopyModuleList(sheet.list(), sheet.page()));
+    EXPECT_FALSE(ClipboardHas(kRiffFormat)) << "the clipboard was not emptied";
+    EXPECT_EQ(ReadClipboard().ansi, rows);
+    EXPECT_EQ(ReadClipboard().unicode, rows);
+    EXPECT_EQ(testhooks::LockedGlobalBlocks(), 0);
+    // The layer's blocks are as large as asked for: the texts and their terminators, no byte more.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GlobalSize(GetClipboardData(CF_TEXT)), rows.size() + 1);
+    EXPECT_EQ(GlobalSize(GetClipboardData(CF_UNICODETEXT)), (rows.size() + 1) * sizeof(WCHAR));
+    CloseClipboard();
+
+    const struct {
+      const char* function;  // null: an allocation
+      int n;
+      long held;  // blocks that the clipboard holds afterwards
+    } cases[] = {{nullptr, 1, 0},          {nullptr, 2, 0},
+                 {"MultiByteToWideChar", 1, 0}, {"MultiByteToWideChar", 2, 0},
+                 {"OpenClipboard", 1, 0},  {"EmptyClipboard", 1, 0},
+                 {"GlobalAlloc", 1, 1},    {"GlobalAlloc", 2, 1},
+                 {"GlobalLock", 1, 1},     {"GlobalLock", 2, 1},
+                 {"SetClipboardData", 1, 1}, {"SetClipboardData", 2, 1},
+                 // the text's second reading, with a title that no longer loads
+                 {"LoadStringA", kModulePageColumnCount + 2, 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (c.function ? c.function : "allocation") << " #" << c.n);
+      EmptyTheClipboard();
+      if (c.function) {
+        testhooks::FailCall(c.function, c.n);
+      } else {
+        testhooks::FailAllocation(c.n);
+      }
+      EXPECT_FALSE(CopyModuleList(sheet.list(), sheet.page()));
+      EXPECT_STRNE(testhooks::LastFailedOpportunity(), "") << "the fault was not reached";
+      testhooks::ClearFaults();
+      ASSERT_TRUE(OpenClipboard(nullptr)) << "left open";
+      CloseClipboard();
+      EXPECT_EQ(testhooks::GlobalBlocks(), c.held);
+      EXPECT_EQ(testhooks::LockedGlobalBlocks(), 0);
+    }
+    EmptyTheClipboard();
+    EXPECT_EQ(testhooks::GlobalBlocks(), 0);
+  });
+}
+
+// A folder named in the ANSI code page beyond ASCII: CF_TEXT holds the path's bytes as they are,
+// CF_UNICODETEXT the same text converted from the ANSI code page (not the OEM one, whose 0xE9 is
+// another letter).
+TEST(ModuleListPage, ACopyOfANonAsciiPathHoldsItInTheAnsiCodePageAndInUnicode) {
+  if (!UseCodePage(1252)) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+  Install install("-\xE9t\xE9");
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  const std::string rows = CopiedText(library.handle(), InstallRows(install));
+  ASSERT_NE(rows.find('\xE9'), std::string::npos);
+  std::wstring wide;
+  for (char c : rows) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));  // 1252 is Latin-1 here
+  EmptyTheClipboard();
+  PressWithControl(sheet.list(), 'C');
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE ansi = GetClipboardData(CF_TEXT);
+  HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+  std::string ansiText = ansi ? static_cast<const char*>(GlobalLock(ansi)) : "(none)";
+  if (ansi) GlobalUnlock(ansi);
+  std::wstring unicodeText;
+  if (unicode) {
+    for (const WCHAR* at = static_cast<const WCHAR*>(GlobalLock(unicode)); *at; ++at) unicodeText.push_back(static_cast<wchar_t>(*at));
+    GlobalUnlock(unicode);
+  }
+  CloseClipboard();
+  EXPECT_EQ(ansiText, rows);
+  ASSERT_EQ(unicodeText.size(), wide.size()) << "CF_UNICODETEXT is not the rows converted from code page 1252";
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    ASSERT_EQ(static_cast<unsigned>(unicodeText[i]), static_cast<unsigned>(wide[i])) << "at " << i;
+  }
+}
+
+// The info tip at the edge: a path exactly as wide as its label less the padding on either side
+// is whole and has no tip; one pixel less and it is cut. A tip without a buffer, or with no room,
+// writes nothing; with room for the terminator alone, an empty tip.
+TEST(ModuleListPage, InfoTipAtTheEdgeOfCutAndWithoutRoom) {
+  Install install;
+  LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+  // Natively the edge is as wide as in Windows' standard metrics, so that the padding tells.
+  if constexpr (testhooks::kPlatformHooks) testhooks::SetSystemMetric(SM_CXEDGE, 2);
+  PageInSheet sheet(library.handle());
+  ASSERT_NE(sheet.list(), nullptr);
+  const std::string path = install.Lower("tevsvc.exe");
+  const int textWidth = ListDc(sheet.list()).Width(path);
+  const int padding = GetSystemMetrics(SM_CXEDGE);
+  ASSERT_GT(padding, 0);
+  // The label of a row's first column is the column less what the list keeps before it.
+  auto labelWidth = [&] {
+    RECT label = {};
+    label.left = LVIR_LABEL;
+    SendMessageA(sheet.list(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
+    return static_cast<int>(label.right - label.left);
+  };
+  SendMessageA(sheet.list(), LVM_SETCOLUMNWIDTH, 0, textWidth + 100);
+  const int kept = textWidth + 100 - labelWidth();
+  auto tipWith = [&](int labelRoom, LPSTR text, int size) {
+    SendMessageA(sheet.list(), LVM_SETCOLUMNWIDTH, 0, labelRoom + kept);
+    EXPECT_EQ(labelWidth(), labelRoom);
+    NMLVGETINFOTIPA tip = {};
+    tip.hdr = {sheet.list(), IDC_MODULE_LIST, LVN_GETINFOTIPA};
+    tip.pszText = text;
+    tip.cchTextMax = size;
+    tip.iItem = 1;
+    SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&tip));
+  };
+  const int fits = textWidth + 2 * padding;
+  const struct {
+    const char* what;
+    int labelRoom;
+    int size;
+    std::string tip;
+  } cases[] = {
+      {"just whole", fits, 300, ""},
+      {"just cut", fits - 1, 300, path},
+      {"whole, room for nothing", fits, 0, "stale"},
+      {"cut, room for nothing", fits - 1, 0, "stale"},
+      {"whole, room for the terminator", fits, 1, ""},
+      {"cut, room for the terminator", fits - 1, 1, ""},
+      {"cut, room for three", fits - 1, 4, path.substr(0, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char text[300] = "stale";
+    tipWith(c.labelRoom, text, c.size);
+    EXPECT_EQ(std::string(text), c.tip);
+  }
+  for (int room : {fits, fits - 1}) tipWith(room, nullptr, 300);  // nothing written, nothing broken
+}
+
+// The path column's cell as the page paints it: the label filled with the window's colour, or
+// the highlight where the row is selected and the list has the focus; the text in the matching
+// colour, on a transparent background, inside the label less the padding on either side, in one
+// line, vertically centred, without prefixes, the folder part shortened. A row that the list does
+// not have is left to the list.
+TEST(ModuleListPage, CustomDrawPaintsTheCellInTheSystemColoursInsideItsPadding) {
+  NeedsLayerHooks("what was drawn, where and in which colours", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    testhooks::SetSystemMetric(SM_CXEDGE, 3);
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    ListDc dc(sheet.list());
+    RECT label = {};
+    label.left = LVIR_LABEL;
+    ASSERT_TRUE(SendMessageA(sheet.list(), LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&label)));
+    Select(sheet.list(), 2);
+    const struct {
+      const char* what;
+      bool selected, focused;
+      int fill, text;
+    } cases[] = {{"selected, list focused", true, true, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+                 {"selected, focus elsewhere", true, false, COLOR_WINDOW, COLOR_WINDOWTEXT},
+                 {"not selected, list focused", false, true, COLOR_WINDOW, COLOR_WINDOWTEXT}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      LVITEMA state = {};
+      state.stateMask = LVIS_SELECTED;
+      state.state = c.selected ? LVIS_SELECTED : 0;
+      SendMessageA(sheet.list(), LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&state));
+      SetFocus(c.focused ? sheet.list() : sheet.page());
+      SetTextColor(dc.get(), 0x123456);
+      SetBkMode(dc.get(), OPAQUE);
+      NMLVCUSTOMDRAW draw = {};
+      draw.nmcd.hdr = {sheet.list(), IDC_MODULE_LIST, NM_CUSTOMDRAW};
+      draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+      draw.nmcd.hdc = dc.get();
+      draw.nmcd.dwItemSpec = 2;
+      EXPECT_EQ(SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&draw)), CDRF_SKIPDEFAULT);
+      const std::vector<testhooks::RectFill> fills = testhooks::RectFills();
+      const std::vector<testhooks::TextDrawing> drawings = testhooks::TextDrawings();
+      ASSERT_FALSE(fills.empty());
+      ASSERT_FALSE(drawings.empty());
+      const testhooks::RectFill& fill = fills.back();
+      EXPECT_EQ(fill.brush, GetSysColorBrush(c.fill));
+      EXPECT_EQ(std::vector<LONG>({fill.box.left, fill.box.top, fill.box.right, fill.box.bottom}),
+                std::vector<LONG>({label.left, label.top, label.right, label.bottom}));
+      const testhooks::TextDrawing& drawn = drawings.back();
+      EXPECT_EQ(drawn.textColor, GetSysColor(c.text));
+      EXPECT_EQ(drawn.bkMode, TRANSPARENT);
+      EXPECT_EQ(std::vector<LONG>({drawn.box.left, drawn.box.top, drawn.box.right, drawn.box.bottom}),
+                std::vector<LONG>({label.left + 3, label.top, label.right - 3, label.bottom}));
+      EXPECT_EQ(drawn.format,
+                static_cast<UINT>(DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS | DT_MODIFYSTRING));
+    }
+    const std::size_t drawnBefore = testhooks::TextDrawings().size();
+    NMLVCUSTOMDRAW beyond = {};
+    beyond.nmcd.hdr = {sheet.list(), IDC_MODULE_LIST, NM_CUSTOMDRAW};
+    beyond.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+    beyond.nmcd.hdc = dc.get();
+    beyond.nmcd.dwItemSpec = kModuleCount;
+    EXPECT_EQ(SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&beyond)), CDRF_DODEFAULT);
+    EXPECT_EQ(testhooks::TextDrawings().size(), drawnBefore);
+  });
+}
+
+// Whether a path is cut is measured on a device context of the list, with the list's font in it:
+// the context is released and holds its own font again when it goes, also when there is none.
+TEST(ModuleListPage, MeasuringAPathReleasesItsDeviceContextWithItsOwnFont) {
+  NeedsLayerHooks("its device contexts and faults", [&](auto) {
+    Install install;
+    LoadedLibrary library(install.files().PathOf("ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    const long open = testhooks::OpenDeviceContexts();
+    SendMessageA(sheet.list(), LVM_SETCOLUMNWIDTH, 0, 30);
+    EXPECT_TRUE(ModulePathIsCut(sheet.list(), 0));
+    EXPECT_EQ(testhooks::OpenDeviceContexts(), open);
+    EXPECT_EQ(testhooks::DeviceContextsReleasedWithObjectSelected(), 0);
+    testhooks::FailCall("GetDC", 1);
+    EXPECT_FALSE(ModulePathIsCut(sheet.list(), 0)) << "without a device context nothing is known to be cut";
+    testhooks::ClearFaults();
+    EXPECT_EQ(testhooks::OpenDeviceContexts(), open);
+  });
+}
+
+// A path of 259 characters, the longest a row holds: drawn whole where it fits, and with its file
+// name whole where it does not.
+TEST(ModuleListPage, APathOfTheLongestLengthIsDrawnWholeOrWithItsFileName) {
+  NeedsLayerHooks("a library in a folder of any length", [&](auto) {
+    Install install;
+    const std::string name = "tevmain.exe";
+    const std::size_t folder = kPathChars - 1 - install.files().directory().size() - 1 - name.size();
+    LoadedLibrary library(install.files().PathOf(std::string(folder, 'm') + "\\ZAVAbout.dll"));
+    PageInSheet sheet(library.handle());
+    ASSERT_NE(sheet.list(), nullptr);
+    const std::string path = ItemText(sheet.list(), 0, 0, 300);
+    ASSERT_EQ(path.size(), static_cast<std::size_t>(kPathChars - 1));
+    ASSERT_TRUE(EndsWith(path, "\\" + name)) << path;
+    ListDc dc(sheet.list());
+    for (int width : {ListDc(sheet.list()).Width(path) + 40, 120}) {
+      SCOPED_TRACE(width);
+      SendMessageA(sheet.list(), LVM_SETCOLUMNWIDTH, 0, width);
+      NMLVCUSTOMDRAW draw = {};
+      draw.nmcd.hdr = {sheet.list(), IDC_MODULE_LIST, NM_CUSTOMDRAW};
+      draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+      draw.nmcd.hdc = dc.get();
+      draw.nmcd.dwItemSpec = 0;
+      SendMessageA(sheet.page(), WM_NOTIFY, IDC_MODULE_LIST, reinterpret_cast<LPARAM>(&draw));
+      const std::string shown = testhooks::TextsDrawn().back();
+      if (width > 120) {
+        EXPECT_EQ(shown, path);
+      } else {
+        EXPECT_TRUE(EndsWith(shown, "...\\" + name)) << shown;
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "about/ModuleInventory.h"
+#include "about/ModulePage.h"
 #include "platform/win32.h"
 #include "support/ChildProcess.h"
 #include "support/HResult.h"
@@ -136,8 +137,18 @@ TEST_F(AboutBox, ExtensionAddsTheModuleListPage) {
   ExtensionRegistration registration;
   InstallSkuFile("PRODUCT_SKU=21-07-55310\r\n");
   std::vector<std::string> report = RunHost();
-  for (const char* line : {"extension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}: 1 page(s), AddPages 0x00000000",
-                           "page 1 \"Keldrun\"", "  columns \"Module Name\" | \"Version\" | \"Size\""}) {
+  // The columns' titles as the library's strings give them, in the page's column table's order.
+  std::string columns = "  columns ";
+  {
+    LoadedLibrary library;
+    for (int c = 0; c < kModulePageColumnCount; ++c) {
+      char title[260] = {};
+      LoadStringA(library.handle(), kModulePageColumns[c].titleId, title, sizeof(title));
+      columns += std::string(c ? " | " : "") + "\"" + title + "\"";
+    }
+  }
+  for (const std::string& line : {std::string("extension {6A1D4E22-85C3-4B7E-9F02-3C8D71A5B640}: 1 page(s), AddPages 0x00000000"),
+                                  std::string("page 1 \"Keldrun\""), columns}) {
     EXPECT_TRUE(Contains(report, line)) << line << "\n" << Joined(report);
   }
   int rows = 0;

@@ -119,4 +119,18 @@ TEST(Heap, AWriteBeforeABlockEndsTheProgramAtItsRelease) {
   });
 }
 
+// And the bytes after it: a write one past the end ends the program at the block's release (in the
+// sanitizer build UndefinedBehaviorSanitizer stops the write itself).
+TEST(Heap, AWritePastABlockEndsTheProgramAtItsRelease) {
+  NeedsLayerHooks("its own checks of heap blocks", [&](auto) {
+    EXPECT_DEATH(
+        {
+          char* block = new (std::nothrow) char[8];
+          block[8] = 0;
+          delete[] block;
+        },
+        "(after the heap block)|(insufficient space)");
+  });
+}
+
 }  // namespace

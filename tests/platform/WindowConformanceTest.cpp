@@ -8,6 +8,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/win32.h"
+#include "support/LayerHooks.h"
 #include "support/ListViewText.h"
 #include "support/Platform.h"
 #include "support/ModelessSheet.h"
@@ -361,6 +362,100 @@ TEST(DrawText, PathEllipsisKeepsTheFileName) {
     EXPECT_LE(drawn.cx, width) << shown;
   }
   DeleteDC(dc);
+}
+
+// A dialog with DS_SETFONT gives its font to its controls; a device context of a control holds a
+// font of its own, which the first SelectObject returns and which selecting it back restores.
+// The layer counts the device contexts and those released with another object still selected.
+TEST_F(ListView, ADeviceContextHoldsAFontOfItsOwnUntilAnotherIsSelected) {
+  ASSERT_NO_FATAL_FAILURE(Make(LVS_REPORT));
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(list_, WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr) << "the dialog's font";
+  long open = 0, strayed = 0;
+  if constexpr (testhooks::kPlatformHooks) {
+    open = testhooks::OpenDeviceContexts();
+    strayed = testhooks::DeviceContextsReleasedWithObjectSelected();
+  }
+  HDC dc = GetDC(list_);
+  ASSERT_NE(dc, nullptr);
+  HGDIOBJ own = SelectObject(dc, font);
+  EXPECT_NE(own, nullptr);
+  EXPECT_NE(own, font);
+  EXPECT_EQ(SelectObject(dc, own), font);
+  if constexpr (testhooks::kPlatformHooks) EXPECT_EQ(testhooks::OpenDeviceContexts(), open + 1);
+  EXPECT_EQ(ReleaseDC(list_, dc), 1);
+  dc = GetDC(list_);
+  ASSERT_NE(dc, nullptr);
+  SelectObject(dc, font);
+  EXPECT_EQ(ReleaseDC(list_, dc), 1);
+  if constexpr (testhooks::kPlatformHooks) {
+    EXPECT_EQ(testhooks::OpenDeviceContexts(), open);
+    EXPECT_EQ(testhooks::DeviceContextsReleasedWithObjectSelected(), strayed + 1);
+  }
+}
+
+// A pop-up menu lives until DestroyMenu, which refuses a menu that is gone; the layer counts
+// the live ones.
+TEST(PopupMenu, LivesUntilDestroyed) {
+  long open = 0;
+  if constexpr (testhooks::kPlatformHooks) open = testhooks::OpenMenus();
+  HMENU menu = CreatePopupMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(AppendMenuA(menu, MF_STRING, 7, "Copy"));
+  if constexpr (testhooks::kPlatformHooks) EXPECT_EQ(testhooks::OpenMenus(), open + 1);
+  EXPECT_TRUE(DestroyMenu(menu));
+  EXPECT_FALSE(DestroyMenu(menu));
+  EXPECT_FALSE(AppendMenuA(menu, MF_STRING, 7, "Copy"));
+  if constexpr (testhooks::kPlatformHooks) EXPECT_EQ(testhooks::OpenMenus(), open);
+}
+
+// A global memory block stays locked until it is unlocked as often; the layer counts the locked
+// blocks.
+TEST(GlobalMemory, ABlockStaysLockedUntilUnlockedAsOften) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+  ASSERT_NE(block, nullptr);
+  void* first = GlobalLock(block);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GlobalLock(block), first);
+  if constexpr (testhooks::kPlatformHooks) EXPECT_EQ(testhooks::LockedGlobalBlocks(), 1);
+  EXPECT_TRUE(GlobalUnlock(block)) << "still locked once";
+  SetLastError(1234);
+  EXPECT_FALSE(GlobalUnlock(block));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+  if constexpr (testhooks::kPlatformHooks) EXPECT_EQ(testhooks::LockedGlobalBlocks(), 0);
+  EXPECT_EQ(GlobalFree(block), nullptr);
+}
+
+// What the layer records of a drawing: the text as drawn, its rectangle and format, and the
+// device context's text colour and background mode; and the rectangles filled, with their brush.
+TEST(DrawText, TheLayerRecordsWhereAndHowTextAndFillsWereDrawn) {
+  NeedsLayerHooks("its record of drawings", [&](auto) {
+    testhooks::ResetPlatform();
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    SetTextColor(dc, 0x00123456);
+    SetBkMode(dc, TRANSPARENT);
+    RECT box = {2, 3, 200, 16};
+    HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
+    EXPECT_EQ(FillRect(dc, &box, brush), 1);
+    char text[] = "c:\\x\\tevmain.exe";
+    DrawTextA(dc, text, -1, &box, DT_SINGLELINE | DT_NOPREFIX);
+    RECT measure = box;
+    DrawTextA(dc, text, -1, &measure, DT_SINGLELINE | DT_CALCRECT);
+    DeleteDC(dc);
+    const std::vector<testhooks::TextDrawing> drawings = testhooks::TextDrawings();
+    ASSERT_EQ(drawings.size(), 1u) << "a measurement is no drawing";
+    EXPECT_EQ(drawings[0].text, text);
+    EXPECT_EQ(std::vector<LONG>({drawings[0].box.left, drawings[0].box.top, drawings[0].box.right, drawings[0].box.bottom}),
+              std::vector<LONG>({2, 3, 200, 16}));
+    EXPECT_EQ(drawings[0].format, static_cast<UINT>(DT_SINGLELINE | DT_NOPREFIX));
+    EXPECT_EQ(drawings[0].textColor, 0x00123456u);
+    EXPECT_EQ(drawings[0].bkMode, TRANSPARENT);
+    const std::vector<testhooks::RectFill> fills = testhooks::RectFills();
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].brush, brush);
+    EXPECT_EQ(fills[0].box.right, 200);
+  });
 }
 
 }  // namespace

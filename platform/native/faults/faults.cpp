@@ -135,11 +135,13 @@ Counters ReadCounters() {
 namespace {
 
 // The header ends in a guard word made from the block's address, which a write before the block
-// changes (a copy of another block's header too): the release of such a block ends the program,
-// as a checking heap on Windows stops at a damaged block.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+// changes (a copy of another block's header too), and the same word follows the block's last
+// byte, which a write past its end changes: the release of such a block ends the program, as a
+// checking heap on Windows stops at a damaged block.
+constexpr std::size_t kHeader = 2 * alignof(std::max_align_t);
+constexpr std::size_t kSizeAt = sizeof(std::uint64_t);
 constexpr std::size_t kGuardAt = kHeader - sizeof(std::uint64_t);
-static_assert(kGuardAt >= sizeof(unsigned), "the tag and the guard share the header");
+static_assert(kGuardAt >= kSizeAt + sizeof(std::size_t), "the tag, the size and the guard share the header");
 constexpr unsigned kPlainTag = 0x504C4E00;
 constexpr unsigned kCountedTag = 0x434E5400;
 constexpr std::uint64_t kGuard = 0x4755415244474B5AULL;
@@ -147,25 +149,35 @@ constexpr std::uint64_t kGuard = 0x4755415244474B5AULL;
 std::uint64_t GuardOf(const void* raw) { return kGuard ^ reinterpret_cast<std::uintptr_t>(raw); }
 
 void* Allocate(std::size_t size, unsigned tag) {
-  void* raw = std::malloc(size + kHeader);
+  if (size > SIZE_MAX - kHeader - sizeof(kGuard)) return nullptr;
+  void* raw = std::malloc(size + kHeader + sizeof(kGuard));
   if (!raw) return nullptr;
+  char* bytes = static_cast<char*>(raw);
   *static_cast<unsigned*>(raw) = tag;
+  std::memcpy(bytes + kSizeAt, &size, sizeof(size));
   const std::uint64_t guard = GuardOf(raw);
-  std::memcpy(static_cast<char*>(raw) + kGuardAt, &guard, sizeof(guard));
+  std::memcpy(bytes + kGuardAt, &guard, sizeof(guard));
+  std::memcpy(bytes + kHeader + size, &guard, sizeof(guard));
   if (tag == kCountedTag) ++native::Counters().heapBlocks;
-  return static_cast<char*>(raw) + kHeader;
+  return bytes + kHeader;
 }
 
 void Release(void* block) {
   if (!block) return;
-  void* raw = static_cast<char*>(block) - kHeader;
+  char* raw = static_cast<char*>(block) - kHeader;
   const std::uint64_t guard = GuardOf(raw);
-  if (std::memcmp(static_cast<char*>(raw) + kGuardAt, &guard, sizeof(guard)) != 0) {
+  if (std::memcmp(raw + kGuardAt, &guard, sizeof(guard)) != 0) {
     std::fputs("operator delete: the bytes before the heap block were overwritten\n", stderr);
     std::abort();
   }
-  if (*static_cast<unsigned*>(raw) == kCountedTag) --native::Counters().heapBlocks;
-  *static_cast<unsigned*>(raw) = 0;
+  std::size_t size = 0;
+  std::memcpy(&size, raw + kSizeAt, sizeof(size));
+  if (std::memcmp(raw + kHeader + size, &guard, sizeof(guard)) != 0) {
+    std::fputs("operator delete: the bytes after the heap block were overwritten\n", stderr);
+    std::abort();
+  }
+  if (*reinterpret_cast<unsigned*>(raw) == kCountedTag) --native::Counters().heapBlocks;
+  *reinterpret_cast<unsigned*>(raw) = 0;
   std::free(raw);
 }
 

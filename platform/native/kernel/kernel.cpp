@@ -221,6 +221,12 @@ long GlobalBlocks() {
   std::lock_guard<std::mutex> guard(Blocks().lock);
   return static_cast<long>(Blocks().live.size());
 }
+long LockedGlobalBlocks() {
+  std::lock_guard<std::mutex> guard(Blocks().lock);
+  long locked = 0;
+  for (const GlobalBlock* block : Blocks().live) locked += block->locks > 0;
+  return locked;
+}
 }  // namespace testhooks
 
 extern "C" {
@@ -238,6 +244,10 @@ HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL handle) {
+  if (native::CallFails("GlobalLock")) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   GlobalBlock* block = LiveBlock(handle);
   if (!block) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -174,6 +174,13 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialo
     }
   }
   HWND handle = HandleOf(dialog);
+  if (style & DS_SETFONT) {
+    // The dialog manager makes the template's font and gives it to the dialog and its controls;
+    // one mark stands for it here, as the layer's text has one size.
+    static int dialogFont;
+    for (Window* child : dialog->children) child->font = reinterpret_cast<HFONT>(&dialogFont);
+    dialog->font = reinterpret_cast<HFONT>(&dialogFont);
+  }
   // The first tab stop gets the focus that WM_INITDIALOG is told of.
   HWND focus = nullptr;
   for (Window* child : dialog->children) {

@@ -1,5 +1,5 @@
 // GDI bitmaps: loaded from a module's RT_BITMAP resources, counted until DeleteObject; device
-// contexts and the text model (every character 6 pixels wide, a line 13 high).
+// contexts, what was drawn on them, and the text model (every character 6 pixels wide, a line 13 high).
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -50,8 +50,12 @@ bool IsBitmapHeader(const BITMAPINFOHEADER& header) {
 constexpr LONG kCharWidth = 6;
 constexpr LONG kLineHeight = 13;
 
+// The font that a new device context holds, as Windows gives every one the system font.
+int g_systemFont;
+HGDIOBJ SystemFont() { return reinterpret_cast<HGDIOBJ>(&g_systemFont); }
+
 struct DeviceContext {
-  HGDIOBJ selected = nullptr;
+  HGDIOBJ selected = SystemFont();
   DWORD textColor = 0;
   int bkMode = OPAQUE;
 };
@@ -59,7 +63,9 @@ struct DeviceContext {
 struct DeviceContexts {
   std::mutex lock;
   std::set<DeviceContext*> live;
-  std::vector<std::string> drawn;
+  std::vector<testhooks::TextDrawing> drawn;
+  std::vector<testhooks::RectFill> filled;
+  long releasedWithObjectSelected = 0;
 };
 DeviceContexts& Contexts() {
   static DeviceContexts* contexts = new DeviceContexts;
@@ -86,6 +92,7 @@ BOOL FreeDc(HDC dc) {
   std::lock_guard<std::mutex> guard(contexts.lock);
   DeviceContext* context = reinterpret_cast<DeviceContext*>(dc);
   if (!contexts.live.erase(context)) return FALSE;
+  if (context->selected != SystemFont()) ++contexts.releasedWithObjectSelected;
   delete context;
   return TRUE;
 }
@@ -123,6 +130,8 @@ const native::ResetRegistration g_resetGdi([] {
   for (DeviceContext* context : contexts.live) delete context;
   contexts.live.clear();
   contexts.drawn.clear();
+  contexts.filled.clear();
+  contexts.releasedWithObjectSelected = 0;
 });
 
 }  // namespace
@@ -136,9 +145,33 @@ long OpenGdiObjects() {
 }
 
 std::vector<std::string> TextsDrawn() {
+  std::vector<std::string> texts;
+  for (const TextDrawing& drawing : TextDrawings()) texts.push_back(drawing.text);
+  return texts;
+}
+
+std::vector<TextDrawing> TextDrawings() {
   DeviceContexts& contexts = Contexts();
   std::lock_guard<std::mutex> guard(contexts.lock);
   return contexts.drawn;
+}
+
+std::vector<RectFill> RectFills() {
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  return contexts.filled;
+}
+
+long OpenDeviceContexts() {
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  return static_cast<long>(contexts.live.size());
+}
+
+long DeviceContextsReleasedWithObjectSelected() {
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  return contexts.releasedWithObjectSelected;
 }
 
 }  // namespace testhooks
@@ -206,7 +239,10 @@ int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID out) {
 
 HDC WINAPI CreateCompatibleDC(HDC) { return NewDc(); }
 BOOL WINAPI DeleteDC(HDC dc) { return FreeDc(dc); }
-HDC WINAPI GetDC(HWND) { return NewDc(); }
+HDC WINAPI GetDC(HWND) {
+  if (native::CallFails("GetDC")) return nullptr;
+  return NewDc();
+}
 int WINAPI ReleaseDC(HWND, HDC dc) { return FreeDc(dc); }
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
@@ -243,10 +279,17 @@ BOOL WINAPI GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size) {
   return TRUE;
 }
 
-int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return LiveDc(dc) && rect && brush ? 1 : 0; }
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!LiveDc(dc) || !rect || !brush) return 0;
+  DeviceContexts& contexts = Contexts();
+  std::lock_guard<std::mutex> guard(contexts.lock);
+  contexts.filled.push_back({*rect, brush});
+  return 1;
+}
 
 int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
-  if (!LiveDc(dc) || !text || !rect) return 0;
+  DeviceContext* context = LiveDc(dc);
+  if (!context || !text || !rect) return 0;
   const std::string line = count < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(count));
   const std::string shown = FittedLine(line, rect->right - rect->left, format);
   if (format & DT_MODIFYSTRING && count < 0) std::memcpy(const_cast<LPSTR>(text), shown.c_str(), shown.size() + 1);
@@ -257,7 +300,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
   }
   DeviceContexts& contexts = Contexts();
   std::lock_guard<std::mutex> guard(contexts.lock);
-  contexts.drawn.push_back(shown);
+  contexts.drawn.push_back({shown, *rect, format, context->textColor, context->bkMode});
   return kLineHeight;
 }
 

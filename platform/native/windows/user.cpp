@@ -50,7 +50,7 @@ struct Input {
   Window* focus = nullptr;
   BYTE keys[256] = {};
   UINT nextMenuChoice = 0;
-  testhooks::PopupMenuShown lastMenu = {{}, {0, 0}, nullptr};
+  testhooks::PopupMenuShown lastMenu = {{}, {0, 0}, nullptr, 0};
 };
 Input& TheInput() {
   static Input* input = new Input;
@@ -177,7 +177,7 @@ static native::ResetRegistration g_resetWindows([] {
     input.focus = nullptr;
     std::fill(std::begin(input.keys), std::end(input.keys), 0);
     input.nextMenuChoice = 0;
-    input.lastMenu = {{}, {0, 0}, nullptr};
+    input.lastMenu = {{}, {0, 0}, nullptr, 0};
   }
   {
     std::lock_guard<std::mutex> guard(TheMenus().lock);
@@ -203,6 +203,10 @@ void ChooseFromNextMenu(UINT command) {
 PopupMenuShown LastPopupMenu() {
   std::lock_guard<std::mutex> guard(TheInput().lock);
   return TheInput().lastMenu;
+}
+long OpenMenus() {
+  std::lock_guard<std::mutex> guard(TheMenus().lock);
+  return static_cast<long>(TheMenus().live.size());
 }
 }  // namespace testhooks
 
@@ -295,6 +299,10 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
       window->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       return TRUE;
     case STM_GETICON: return reinterpret_cast<LRESULT>(window->icon);
+    case WM_SETFONT:
+      window->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(window->font);
     case WM_CONTEXTMENU:
       // DefWindowProc hands a child's context menu to its parent.
       return window->parent && (window->style & WS_CHILD) ? SendMessageA(HandleOf(window->parent), message, wParam, lParam)
@@ -422,7 +430,7 @@ BOOL WINAPI TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND own
   {
     Input& input = TheInput();
     std::lock_guard<std::mutex> guard(input.lock);
-    input.lastMenu = {{}, {x, y}, owner};
+    input.lastMenu = {{}, {x, y}, owner, flags};
     for (const auto& item : menu->items) {
       input.lastMenu.items.push_back(item.second);
       if (input.nextMenuChoice && item.first == input.nextMenuChoice) chosen = input.nextMenuChoice;
@@ -470,6 +478,10 @@ BOOL WINAPI CloseClipboard() {
 }
 
 BOOL WINAPI EmptyClipboard() {
+  if (native::CallFails("EmptyClipboard")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   std::map<UINT, HANDLE> held;
   {
     std::lock_guard<std::mutex> guard(TheClipboard().lock);

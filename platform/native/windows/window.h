@@ -43,6 +43,7 @@ struct Window {
   std::function<void()> onDestroy;
   std::unique_ptr<ListView> list;
   HICON icon = nullptr;
+  HFONT font = nullptr;  // WM_SETFONT's; null: the system font
   LONG_PTR msgResult = 0;  // a dialog's DWLP_MSGRESULT
   bool destroying = false;
 };
