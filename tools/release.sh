@@ -22,7 +22,8 @@ export ZAV_BUILD_DIR=$build
 if [ -n "${ZAV_SIGN_PFX:-}" ]; then
   cafile=${ZAV_SIGN_CAFILE:-/etc/ssl/certs/ca-certificates.crt}
 else
-  cafile=${ZAV_SIGN_CAFILE:-$checkout/$build/signing/test-ca.pem}
+  # The test authority of tools/sign.sh, in its folder (ZAV_SIGN_DIR, else the build tree's).
+  cafile=${ZAV_SIGN_CAFILE:-${ZAV_SIGN_DIR:-$checkout/$build/signing}/test-ca.pem}
 fi
 
 rm -rf "$release" "$work"
