@@ -132,6 +132,16 @@ function(expect_same_registration what a b)
   endif()
 endfunction()
 
+# The script client (${SCRIPT}) creates the class in `prefix` and names its interface, or the test
+# fails with `what` (who printed what); its output is left in `wine_output`.
+function(expect_script_client prefix what)
+  in_prefix(${prefix} COMMAND cscript //nologo ${SCRIPT})
+  if(NOT wine_output MATCHES "^IZAVExtension")
+    fail("${what} printed: ${wine_output}")
+  endif()
+  set(wine_output "${wine_output}" PARENT_SCOPE)
+endfunction()
+
 # The Windows form of a path of this machine (Wine's drive Z: is /).
 function(windows_path path result)
   string(REPLACE "/" "\\" path "${path}")

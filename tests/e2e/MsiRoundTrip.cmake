@@ -103,10 +103,7 @@ export_text(${WORK}/reference-HKCR.reg "(${engine_keys}|${ZAV_OTHER_VIEW_INTERFA
 if(NOT installed_text STREQUAL reference_text)
   fail("HKCR after msiexec /i differs from regsvr32's: compare ${WORK}/installed-HKCR.reg and reference-HKCR.reg")
 endif()
-in_prefix(${installed} COMMAND cscript //nologo ${SCRIPT})
-if(NOT wine_output MATCHES "^IZAVExtension")
-  fail("the script client of the installed copy printed: ${wine_output}")
-endif()
+expect_script_client(${installed} "the script client of the installed copy")
 
 # The About box from the installed copy, with the stand-in component registered for it alone.
 windows_path(${ABOUTPANEL} aboutpanel)

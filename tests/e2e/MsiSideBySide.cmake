@@ -43,10 +43,8 @@ function(run bits)
 endfunction()
 
 function(expect_client bits)
-  run(${bits} COMMAND cscript //nologo ${SCRIPT})
-  if(NOT wine_output MATCHES "^IZAVExtension")
-    fail("the ${bits}-bit script client printed: ${wine_output}")
-  endif()
+  set(WINE ${loader${bits}})
+  expect_script_client(${side_by_side_installed} "the ${bits}-bit script client")
 endfunction()
 
 # The x86 build's entries as a 32-bit program sees them.

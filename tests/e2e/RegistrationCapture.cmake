@@ -151,10 +151,7 @@ foreach(import "imported|zavabout.reg" "imported4|zavabout4.reg")
   expect_same_registration("HKCR after reg import of ${file} and after regsvr32" ${WORK}/${prefix}-HKCR.reg
                            ${WORK}/registered-HKCR.reg)
 endforeach()
-in_prefix(${imported} COMMAND cscript //nologo ${SCRIPT})
-if(NOT wine_output MATCHES "^IZAVExtension")
-  fail("the script client of the imported capture printed: ${wine_output}")
-endif()
+expect_script_client(${imported} "the script client of the imported capture")
 message(STATUS "imported capture = regsvr32's HKCR; script client: ${wine_output}")
 
 # Per user: the entries under HKCU\Software\Classes (the machine's, as the units check), imported
